@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// Reads a whole file (empty when missing).
+QByteArray ReadFileBytes(const QString &path);
+// Writes bytes to a file, creating its folder. Returns false on failure.
+bool WriteFileBytes(const QString &path, const QByteArray &bytes);
+
+// Processes Qt events until pred() holds or timeoutMs passes; returns pred().
+bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+
+// The repository's shared fixtures folder (../shared/fixtures), or empty.
+QString SharedFixturesDir();
+
+// Limits the size of files this process writes while alive (a write past it
+// fails as on a full disk); restores the previous limit afterwards.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(long long bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit &) = delete;
+    ScopedFileSizeLimit &operator=(const ScopedFileSizeLimit &) = delete;
+
+private:
+    unsigned long long m_oldSoft = 0;
+    unsigned long long m_oldHard = 0;
+};
