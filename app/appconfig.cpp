@@ -190,7 +190,7 @@ bool SaveKeys(const QString &folder, const QString &fileName, const AppConfig &c
     for (const KeyInfo &info : keys) {
         if (!group || groupName != info.group) {
             groupName = info.group;
-            group = xml.CreateElement(groupName, QString());
+            group = xml.CreateGroupElement(groupName);
             if (!xml.AppendToRoot(group))
                 return false;
         }

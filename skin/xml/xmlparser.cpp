@@ -292,6 +292,16 @@ XmlNode CXmlParser::CreateElement(const QString &name, const QString &text) {
     return element;
 }
 
+XmlNode CXmlParser::CreateGroupElement(const QString &name) {
+    if (!m_document || name.isEmpty())
+        return nullptr;
+    const QByteArray tag = ToUtf8(name);
+    XmlNode element = xmlNewDocNode(m_document, nullptr, X(tag), nullptr);
+    if (element)
+        m_detached.push_back(element);
+    return element;
+}
+
 XmlNode CXmlParser::CreateIntElement(const QString &name, int value) {
     return CreateElement(name, QString::number(value));
 }

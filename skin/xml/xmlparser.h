@@ -72,6 +72,9 @@ public:
     // Building. Elements are created detached; the caller appends them.
     bool CreateDocument(const QString &rootName, const QString &declaration);
     XmlNode CreateElement(const QString &name, const QString &text);
+    // An element meant to hold other elements (no text of its own), so the
+    // style sheet can indent its children.
+    XmlNode CreateGroupElement(const QString &name);
     XmlNode CreateIntElement(const QString &name, int value);
     XmlNode CreateBoolElement(const QString &name, bool value);
     bool AppendChild(XmlNode parent, XmlNode child);

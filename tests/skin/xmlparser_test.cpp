@@ -83,7 +83,7 @@ TEST(XmlParser, BuildsCdataDocumentsAndSavesThroughStyleSheet) {
     QTemporaryDir dir;
     CXmlParser p;
     ASSERT_TRUE(p.CreateDocument("config", "version='1.0'"));
-    XmlNode group = p.CreateElement("main", "");
+    XmlNode group = p.CreateGroupElement("main");
     ASSERT_TRUE(p.AppendToRoot(group));
     XmlNode empty = p.CreateElement("skin", "");
     ASSERT_TRUE(p.AppendChild(group, empty));
@@ -98,7 +98,7 @@ TEST(XmlParser, BuildsCdataDocumentsAndSavesThroughStyleSheet) {
     ASSERT_TRUE(p.Save(plain, dir.filePath("missing.xsl")));
     const QByteArray withSheet = ReadFileBytes(indented);
     EXPECT_TRUE(withSheet.startsWith("<?xml version=\"1.0\""));
-    EXPECT_TRUE(withSheet.contains("\n  <main>")) << withSheet.constData();
+    EXPECT_TRUE(withSheet.contains("\n  <main>\n    <skin>")) << withSheet.constData();
     EXPECT_FALSE(ReadFileBytes(plain).contains("\n  <main>"));
 
     for (const QString &path : {indented, plain}) {

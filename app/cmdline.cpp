@@ -1,0 +1,45 @@
+#include "app/cmdline.h"
+
+CQvTunaroCmdLine::CQvTunaroCmdLine(const QStringList &arguments) {
+    for (const QString &argument : arguments) {
+        if (argument.startsWith("--"))
+            m_parameters.append(argument.mid(2));
+        else if (argument.startsWith('-'))
+            m_parameters.append(argument.mid(1));
+        else
+            m_parameters.append(argument);
+    }
+}
+
+bool StartupOptions::HasCompleteLogin() const {
+    for (int i = 0; i < 5; ++i) {
+        if (loginValues[static_cast<size_t>(i)].isEmpty())
+            return false;
+    }
+    return true;
+}
+
+StartupOptions ScanCommandLine(const QStringList &parameters) {
+    StartupOptions options;
+    const int count = parameters.size();
+    auto next = [&](int i) { return i + 1 < count ? parameters[i + 1] : QString(); };
+    for (int i = 0; i < count; ++i) {
+        const QString &entry = parameters[i];
+        if (entry == "login") {
+            // The values are copied but still examined as entries themselves.
+            for (int k = 0; k < 6; ++k)
+                options.loginValues[static_cast<size_t>(k)] =
+                    i + 1 + k < count ? parameters[i + 1 + k] : QString();
+        } else if (entry == "local") {
+            options.localMode = true;
+            options.localCommand = next(i);
+        } else if (entry == "play" || entry == "add") {
+            options.localMode = true;
+            options.handOverMode = entry;
+            options.pathText = (options.pathText + next(i)).trimmed();
+        } else if (entry == "force") {
+            options.force = true;
+        }
+    }
+    return options;
+}

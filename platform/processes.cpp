@@ -1,0 +1,53 @@
+#include "platform/processes.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool OwnedByUs(pid_t pid) {
+    struct stat st {};
+    const QByteArray path = QByteArray("/proc/") + QByteArray::number(pid);
+    return ::stat(path.constData(), &st) == 0 && st.st_uid == ::getuid();
+}
+
+}  // namespace
+
+QString ProcessProgramName(pid_t pid) {
+    if (pid <= 0 || !OwnedByUs(pid))
+        return {};
+    const QString exe = QFileInfo(QString("/proc/%1/exe").arg(pid)).symLinkTarget();
+    if (exe.isEmpty())
+        return {};
+    QString name = QFileInfo(exe).fileName();
+    // A program replaced on disk while running reads as "name (deleted)".
+    if (name.endsWith(" (deleted)"))
+        name.chop(10);
+    return name;
+}
+
+std::vector<pid_t> FindProcessesByName(const QString &name) {
+    std::vector<pid_t> result;
+    const pid_t self = ::getpid();
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool ok = false;
+        const pid_t pid = entry.toInt(&ok);
+        if (ok && pid != self && ProcessProgramName(pid) == name)
+            result.push_back(pid);
+    }
+    return result;
+}
+
+bool KillProcess(pid_t pid) { return pid > 0 && ::kill(pid, SIGKILL) == 0; }
+
+int KillProcessesByName(const QString &name) {
+    int count = 0;
+    for (pid_t pid : FindProcessesByName(name))
+        count += KillProcess(pid) ? 1 : 0;
+    return count;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Finding and ending processes of the current user by program name, the
+// Linux stand-in for process snapshots and termination.
+
+#include <QString>
+
+#include <sys/types.h>
+#include <vector>
+
+// Process ids of this user's processes whose program file is named `name`
+// (compared case-sensitively), this process excluded.
+std::vector<pid_t> FindProcessesByName(const QString &name);
+
+// The program file name of a process, empty when it is gone or not ours.
+QString ProcessProgramName(pid_t pid);
+
+// Ends a process at once (SIGKILL). False when it cannot be signalled.
+bool KillProcess(pid_t pid);
+
+// Ends every process of this user named `name`; returns how many.
+int KillProcessesByName(const QString &name);

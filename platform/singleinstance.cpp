@@ -1,0 +1,170 @@
+#include "platform/singleinstance.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcessEnvironment>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+// A hand-over line longer than this is not from a player: drop the client.
+constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
+}  // namespace
+
+InstancePaths InstancePaths::ForCurrentUser() {
+    const QString runtime = QProcessEnvironment::systemEnvironment().value("XDG_RUNTIME_DIR");
+    InstancePaths p;
+    if (!runtime.isEmpty()) {
+        p.lockFile = runtime + "/QvTunaro.lock";
+        p.socketFile = runtime + "/QvTunaro.sock";
+    } else {
+        const QString uid = QString::number(::getuid());
+        p.lockFile = "/tmp/QvTunaro-" + uid + ".lock";
+        p.socketFile = "/tmp/QvTunaro-" + uid + ".sock";
+    }
+    return p;
+}
+
+QByteArray EncodeHandOver(const HandOverMessage &m) {
+    if (m.isCopyData)
+        return "COPYDATA " + QByteArray::number(m.lParam) + ' ' + m.text.toUtf8().toBase64() + '\n';
+    return "MSG " + QByteArray::number(m.message) + ' ' + QByteArray::number(m.wParam) + ' ' +
+           QByteArray::number(m.lParam) + '\n';
+}
+
+bool DecodeHandOver(const QByteArray &line, HandOverMessage &m) {
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    bool ok1 = false, ok2 = false, ok3 = false;
+    if (parts.size() == 3 && parts[0] == "COPYDATA") {
+        m.isCopyData = true;
+        m.lParam = parts[1].toLongLong(&ok1);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(parts[2], QByteArray::AbortOnBase64DecodingErrors);
+        m.text = QString::fromUtf8(decoded.decoded);
+        return ok1 && decoded;
+    }
+    if (parts.size() == 4 && parts[0] == "MSG") {
+        m.isCopyData = false;
+        m.message = parts[1].toInt(&ok1);
+        m.wParam = parts[2].toLongLong(&ok2);
+        m.lParam = parts[3].toLongLong(&ok3);
+        return ok1 && ok2 && ok3;
+    }
+    return false;
+}
+
+CSingleInstance::CSingleInstance(InstancePaths paths, QObject *parent)
+    : QObject(parent), m_paths(std::move(paths)) {}
+
+CSingleInstance::~CSingleInstance() {
+    if (m_server) {
+        m_server->close();
+        QFile::remove(m_paths.socketFile);
+    }
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);  // releases the lock
+}
+
+bool CSingleInstance::TryAcquire() {
+    if (m_lockFd < 0) {
+        const QByteArray path = QFile::encodeName(m_paths.lockFile);
+        m_lockFd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_lockFd < 0)
+            return false;
+    }
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+        return false;
+    WritePid();
+    return true;
+}
+
+bool CSingleInstance::AcquireWaiting() {
+    if (TryAcquire())
+        return true;
+    if (m_lockFd < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::flock(m_lockFd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return false;
+    WritePid();
+    return true;
+}
+
+void CSingleInstance::WritePid() {
+    const QByteArray pid = QByteArray::number(static_cast<qint64>(::getpid())) + '\n';
+    if (::ftruncate(m_lockFd, 0) == 0)
+        (void)::pwrite(m_lockFd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+}
+
+pid_t CSingleInstance::OwnerPid() const {
+    QFile file(m_paths.lockFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return static_cast<pid_t>(file.readLine(64).trimmed().toLongLong());
+}
+
+bool CSingleInstance::Listen() {
+    if (m_server)
+        return true;
+    // The lock is ours, so a socket file left behind is from a dead player.
+    QLocalServer::removeServer(m_paths.socketFile);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_paths.socketFile)) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
+    return true;
+}
+
+void CSingleInstance::OnNewConnection() {
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        OnReadyRead(socket);
+    }
+}
+
+void CSingleInstance::OnReadyRead(QLocalSocket *socket) {
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxLineBytes);
+        HandOverMessage message;
+        if (DecodeHandOver(line, message))
+            emit messageReceived(message);
+    }
+    if (socket->bytesAvailable() > kMaxLineBytes)
+        socket->abort();
+}
+
+bool CSingleInstance::SendToRunning(const InstancePaths &paths,
+                                    const QList<HandOverMessage> &messages, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(paths.socketFile);
+        if (socket.waitForConnected(500))
+            break;
+        if (timer.elapsed() >= timeoutMs)
+            return false;
+        QThread::msleep(50);
+    }
+    for (const HandOverMessage &m : messages)
+        socket.write(EncodeHandOver(m));
+    const bool written = socket.waitForBytesWritten(timeoutMs) || socket.bytesToWrite() == 0;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return written;
+}
