@@ -51,6 +51,12 @@ function(qv_tests folder)
   target_compile_definitions(${target} PRIVATE
       QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_DIST_DIR="${QV_DIST_DIR}"
       QV_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+  # Tests that start the player or the downloader end stale downloader
+  # processes of this user, so they must not run beside each other.
+  set(_lock "")
+  if(folder IN_LIST QV_PROCESS_TEST_FOLDERS)
+    set(_lock RESOURCE_LOCK user_processes)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVTUNARO_AUDIO=null")
+      PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVTUNARO_AUDIO=null" ${_lock})
 endfunction()
