@@ -160,3 +160,15 @@ TEST(SpectrumColumns, LevelsRowsAndPeaks) {
         EXPECT_EQ(peak.level, expected);
     }
 }
+
+#include "playback/mediacorecontroller.h"
+
+TEST(VolumeMapping, GraphLevelsAndTheWayBack) {
+    struct Case { int volume, level; };
+    for (const Case &c : {Case{100, 0}, Case{5, -2850}, Case{4, -9600}, Case{0, -10000},
+                          Case{50, -1500}}) {
+        EXPECT_EQ(VolumeToGraphLevel(c.volume), c.level) << c.volume;
+    }
+    for (int v = 0; v <= 100; ++v)
+        EXPECT_EQ(GraphLevelToVolume(VolumeToGraphLevel(v)), v) << v;
+}
