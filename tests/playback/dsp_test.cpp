@@ -172,3 +172,44 @@ TEST(VolumeMapping, GraphLevelsAndTheWayBack) {
     for (int v = 0; v <= 100; ++v)
         EXPECT_EQ(GraphLevelToVolume(VolumeToGraphLevel(v)), v) << v;
 }
+
+#include "playback/wavecapture.h"
+
+TEST(WaveCapture, ScalesSamplesAndServesTenthsOfTheRing) {
+    CWaveCapture capture;
+    ASSERT_TRUE(capture.SetFormat(2, 20, 8, 2));  // 8-bit stereo, a 20-frame ring
+    const std::uint8_t eight[] = {127, 0, 128, 255};
+    capture.Capture(eight, sizeof eight);
+    int slice = 0;
+    float out[2];
+    ASSERT_TRUE(capture.ReadSlice(out, 2, 0, slice));
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_EQ(out[1], 1 / 256.0f);
+    ASSERT_TRUE(capture.SetFormat(1, 10, 16, 2));
+    ASSERT_TRUE(capture.ReadSlice(out, 2, 0, slice));  // a ring of 10 samples or less: zeros
+
+    ASSERT_TRUE(capture.SetFormat(2, 1000, 16, 4));
+    std::vector<std::int16_t> frames;
+    for (int i = 0; i < 1000; ++i) {
+        frames.push_back(static_cast<std::int16_t>(i * 32));
+        frames.push_back(static_cast<std::int16_t>(-i * 32));
+    }
+    capture.Capture(reinterpret_cast<const std::uint8_t *>(frames.data()), 4000);
+    slice = 0;
+    float left[50], right[50];
+    ASSERT_TRUE(capture.ReadSlice(left, 50, 0, slice));  // slice 1: samples 0…99, every second
+    EXPECT_EQ(slice, 1);
+    EXPECT_FLOAT_EQ(left[1], 64 / 65536.0f);
+    ASSERT_TRUE(capture.ReadSlice(right, 50, 1, slice));  // slice 2: samples 100…199
+    EXPECT_FLOAT_EQ(right[0], -3200 / 65536.0f);
+    slice = 10;
+    capture.ReadSlice(left, 50, 0, slice);
+    EXPECT_EQ(slice, 1);  // wraps after ten
+
+    CWaveCapture mono;
+    ASSERT_TRUE(mono.SetFormat(1, 1000, 16, 2));
+    EXPECT_TRUE(mono.ReadSlice(right, 50, 1, slice));  // no right ring: zeros
+    EXPECT_EQ(right[10], 0.0f);
+    EXPECT_FALSE(mono.ReadSlice(nullptr, 50, 0, slice));
+    EXPECT_FALSE(CWaveCapture().SetFormat(2, 0, 16, 4));
+}
