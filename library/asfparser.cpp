@@ -105,7 +105,7 @@ QByteArray MakeObject(const QByteArray &guid, const QByteArray &body) {
 unsigned ValueNumber(int type, const QByteArray &value) {
     switch (type) {
     case kTypeString:
-        return FromUtf16(value).trimmed().toUInt();
+        return LeadingUnsigned(FromUtf16(value));
     case kTypeWord:
         return value.size() >= 2 ? LoadU16LE(value.constData()) : 0;
     case kTypeDword:

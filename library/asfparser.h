@@ -23,13 +23,12 @@ public:
     bool Read(TagInfo &info) override;
     bool Write(const TagInfo &info) override;
 
-    // The header objects of the file, raw (identifier, size and body).
+private:
+    // One object of the header, raw.
     struct HeaderObject {
         QByteArray guid;
         QByteArray bytes;  // the whole object, its 24-byte head included
     };
-
-private:
     struct Header {
         qint64 size = 0;  // bytes of the header object; the data follow
         QByteArray reserved;

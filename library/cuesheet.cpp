@@ -75,7 +75,7 @@ void ParseLines(const QStringList &lines, const QString &folder, CueSheet &sheet
             else if (field == QLatin1String("GENRE"))
                 track->genre = Unquote(value);
             else if (field == QLatin1String("DATE"))
-                track->year = Unquote(value).toUInt();
+                track->year = LeadingUnsigned(Unquote(value));
         } else if (keyword == QLatin1String("TRACK")) {
             TagInfo next;
             next.artist = sheet.performer;

@@ -28,6 +28,16 @@ struct TagInfo {
     double endSec = -1.0;
 };
 
+// The number the leading decimal digits of a text form ("2003-05-01" gives
+// 2003), after leading blanks; 0 without digits or when it does not fit.
+inline unsigned LeadingUnsigned(const QString &text) {
+    const QString trimmed = text.trimmed();
+    int digits = 0;
+    while (digits < trimmed.size() && trimmed[digits].isDigit() && trimmed[digits].unicode() < 128)
+        ++digits;
+    return trimmed.left(digits).toUInt();
+}
+
 // Normalises the bitrate convention above to kbit/s.
 inline int BitrateKbps(int bitrate) { return bitrate > 1000 ? bitrate / 1000 : bitrate; }
 

@@ -114,6 +114,12 @@ TEST(AsfParser, FailedWriteLeavesTheFileUntouched) {
     }
     EXPECT_EQ(ReadFileBytes(path), before);
     EXPECT_EQ(FolderEntries(path), QStringList{QFileInfo(path).fileName()});
+
+    // A title longer than the format's 16-bit length field is refused.
+    TagInfo tooLong;
+    tooLong.title = QString(40000, 'x');
+    EXPECT_FALSE(WriteTagInfo(path, tooLong));
+    EXPECT_EQ(ReadFileBytes(path), before);
 }
 
 TEST(AsfParser, RefusesImplausibleHeaders) {

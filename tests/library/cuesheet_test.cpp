@@ -48,7 +48,7 @@ TEST(CueSheet, TracksAreCompletedFromTheirFiles) {
         "  TRACK 01 AUDIO\r\n"
         "    TITLE \"" + EncodeCodePage("第一首", 936) + "\"\r\n"
         "    rem genre Pop\r\n"
-        "    REM DATE 1998\r\n"
+        "    REM DATE 1998/05/01\r\n"
         "    REM COMMENT \"nice\"\r\n"
         "    INDEX 01 00:00:00\r\n"
         "  TRACK 02 AUDIO\r\n"
