@@ -97,11 +97,9 @@ bool CQVPLListParser::Parse(QVector<PlaylistItem> &items) {
     for (int i = 0; list && i < list->length(); ++i) {
         const XmlNode item = list->item(i);
         const QString file = CXmlParser::GetAttribute(item, QStringLiteral("file")).trimmed();
-        const QString subtk = CXmlParser::GetAttribute(item, QStringLiteral("subtk")).trimmed();
-        bool ok = true;
-        const uint track = subtk.isEmpty() ? 0 : subtk.toUInt(&ok);
-        if (!ok || track > 999)
-            continue;  // not an unsigned number: no such track
+        const QString subtk = CXmlParser::GetAttribute(item, QStringLiteral("subtk"));
+        // A track beyond the sheet's last adds nothing.
+        const unsigned track = qMin(LeadingUnsigned(subtk), 100000u);
         AddEntry(ResolveEntryPath(m_folder, file), static_cast<int>(track), items);
     }
     return true;
