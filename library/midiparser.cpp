@@ -8,6 +8,9 @@
 namespace {
 
 constexpr quint32 kDefaultTempoUs = 500000;  // 120 beats per minute
+// Standard MIDI Files are kilobytes; larger files are refused rather than
+// read into memory track by track.
+constexpr qint64 kMaxMidiBytes = 64 * 1024 * 1024;
 
 // Walks the events of one track chunk held in memory. Collects the tempo
 // changes (absolute tick -> microseconds per quarter note) and returns the
@@ -95,7 +98,7 @@ bool CMidiParser::Read(TagInfo &info) {
 }
 
 qint64 CMidiParser::LengthMs() {
-    if (!EnsureOpen())
+    if (!EnsureOpen() || FileSize() > kMaxMidiBytes)
         return -1;
     qint64 lengthMs = -1;
     Guarded([&] {
