@@ -1,0 +1,177 @@
+#include "library/tagreader.h"
+
+#include "library/apeparser.h"
+#include "library/asfparser.h"
+#include "library/filekind.h"
+#include "library/midiparser.h"
+#include "library/waveparser.h"
+#include "net/cachescramble.h"
+#include "platform/codepage.h"
+
+#include <QFile>
+
+#include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tag.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavpackfile.h>
+
+#include <memory>
+
+namespace {
+
+QString FromTagLib(const TagLib::String &text) {
+    return QString::fromStdString(text.to8Bit(true));
+}
+
+TagLib::String ToTagLib(const QString &text) {
+    return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+}
+
+// Legacy 8-bit bytes up to the first NUL, decoded with the ANSI code page.
+QString DecodeLegacy(const TagLib::ByteVector &data) {
+    QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return DecodeCodePage(bytes, kCodePageAnsi);
+}
+
+class CAnsiId3v1Handler : public TagLib::ID3v1::StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override {
+        return ToTagLib(DecodeLegacy(data).trimmed());
+    }
+    TagLib::ByteVector render(const TagLib::String &s) const override {
+        const QByteArray bytes = EncodeCodePage(FromTagLib(s), kCodePageAnsi);
+        return TagLib::ByteVector(bytes.constData(), static_cast<unsigned>(bytes.size()));
+    }
+};
+
+class CAnsiId3v2Handler : public TagLib::ID3v2::Latin1StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override {
+        return ToTagLib(DecodeLegacy(data));
+    }
+};
+
+template <class FileClass>
+TagLib::File *OpenValid(TagLib::FileName name, bool readProperties,
+                        TagLib::AudioProperties::ReadStyle style) {
+    std::unique_ptr<TagLib::File> file(new FileClass(name, readProperties, style));
+    return file->isValid() ? file.release() : nullptr;
+}
+
+bool ReadWithOwnParser(int kind, const QString &path, TagInfo &info) {
+    switch (kind) {
+    case kFileKindAsf:
+        return CAsfParser(path).Read(info);
+    case kFileKindWave:
+        return CWaveParser(path).Read(info);
+    case kFileKindMidi:
+        return CMidiParser(path).Read(info);
+    default:
+        return CApeParser(path).Read(info);
+    }
+}
+
+bool ReadWithTagLib(const QString &path, TagInfo &info) {
+    const QByteArray name = QFile::encodeName(path);
+    const TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
+    if (ref.isNull())
+        return false;
+    bool copied = false;
+    if (const TagLib::Tag *tag = ref.tag(); tag && !tag->isEmpty()) {
+        info.title = FromTagLib(tag->title());
+        info.artist = FromTagLib(tag->artist());
+        info.album = FromTagLib(tag->album());
+        info.year = tag->year();
+        info.comment = FromTagLib(tag->comment());
+        info.track = tag->track();
+        info.genre = FromTagLib(tag->genre());
+        copied = true;
+    }
+    if (const TagLib::AudioProperties *props = ref.audioProperties()) {
+        info.bitrate = props->bitrate();
+        info.sampleRate = props->sampleRate();
+        info.channels = props->channels();
+        info.durationSec = props->lengthInSeconds();
+        copied = true;
+    }
+    return copied;
+}
+
+}  // namespace
+
+TagLib::File *QvFileTypeResolver::createFile(TagLib::FileName fileName, bool readAudioProperties,
+                                             TagLib::AudioProperties::ReadStyle style) const {
+    switch (DetectFileKind(QFile::decodeName(static_cast<const char *>(fileName)))) {
+    case kFileKindMpeg:
+        return OpenValid<TagLib::MPEG::File>(fileName, readAudioProperties, style);
+    case kFileKindFlac:
+        return OpenValid<TagLib::FLAC::File>(fileName, readAudioProperties, style);
+    case kFileKindOgg:
+        return OpenValid<TagLib::Ogg::Vorbis::File>(fileName, readAudioProperties, style);
+    case kFileKindTta:
+        return OpenValid<TagLib::TrueAudio::File>(fileName, readAudioProperties, style);
+    case kFileKindMpc:
+        return OpenValid<TagLib::MPC::File>(fileName, readAudioProperties, style);
+    case kFileKindWavPack:
+        return OpenValid<TagLib::WavPack::File>(fileName, readAudioProperties, style);
+    default:
+        return nullptr;
+    }
+}
+
+void SetUpTagLib() {
+    static const bool done = [] {
+        static const QvFileTypeResolver resolver;
+        static const CAnsiId3v1Handler id3v1Handler;
+        static const CAnsiId3v2Handler id3v2Handler;
+        TagLib::FileRef::addFileTypeResolver(&resolver);
+        TagLib::ID3v1::Tag::setStringHandler(&id3v1Handler);
+        TagLib::ID3v2::Tag::setLatin1StringHandler(&id3v2Handler);
+        // Frames we write must not be stored as ISO-8859-1: those bytes are
+        // read back through the ANSI code page above.
+        TagLib::ID3v2::FrameFactory::instance()->setDefaultTextEncoding(TagLib::String::UTF16);
+        return true;
+    }();
+    (void)done;
+}
+
+bool ReadTagInfo(const QString &path, TagInfo &info) {
+    if (path.isEmpty() || IsScrambledCachePath(path))
+        return false;
+    SetUpTagLib();
+    const int kind = DetectFileKind(path);
+    if (kind == kFileKindAsf || kind == kFileKindWave || kind == kFileKindMidi ||
+        kind == kFileKindApe)
+        return ReadWithOwnParser(kind, path, info);
+    return ReadWithTagLib(path, info);
+}
+
+bool WriteTagInfo(const QString &path, const TagInfo &info) {
+    if (path.isEmpty() || IsScrambledCachePath(path))
+        return false;
+    SetUpTagLib();
+    if (DetectFileKind(path) == kFileKindAsf)
+        return CAsfParser(path).Write(info);
+    const QByteArray name = QFile::encodeName(path);
+    TagLib::FileRef ref(name.constData(), false);
+    if (ref.isNull() || !ref.tag())
+        return false;
+    TagLib::Tag *tag = ref.tag();
+    tag->setTitle(ToTagLib(info.title));
+    tag->setArtist(ToTagLib(info.artist));
+    tag->setAlbum(ToTagLib(info.album));
+    tag->setComment(ToTagLib(info.comment));
+    tag->setGenre(ToTagLib(info.genre));
+    tag->setYear(info.year);
+    tag->setTrack(info.track);
+    return ref.save();
+}

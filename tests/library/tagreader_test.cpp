@@ -1,0 +1,202 @@
+#include "library/filekind.h"
+#include "library/tagreader.h"
+#include "net/cachescramble.h"
+#include "platform/codepage.h"
+#include "tests/common/testutil.h"
+#include "tests/library/mediafixtures.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Fixed-width, NUL-padded legacy field.
+QByteArray Field(const QByteArray &bytes, int width) {
+    return bytes.left(width) + QByteArray(qMax(0, width - int(bytes.size())), '\0');
+}
+
+QByteArray Id3v1(const QString &title, const QString &artist) {
+    return "TAG" + Field(EncodeCodePage(title, 936), 30) + Field(EncodeCodePage(artist, 936), 30) +
+           Field("", 30) + Field("1999", 4) + Field("", 30) + QByteArray(1, '\xFF');
+}
+
+// An ID3v2.3 tag with one ISO-8859-1 text frame holding raw bytes.
+QByteArray Id3v2Latin1(const char frameId[4], const QByteArray &text) {
+    const QByteArray body = QByteArray(1, '\0') + text;
+    QByteArray frame(frameId, 4);
+    for (int shift : {24, 16, 8, 0})
+        frame.append(char((body.size() >> shift) & 0xFF));
+    frame += QByteArray(2, '\0') + body;
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0})
+        tag.append(char((frame.size() >> shift) & 0x7F));
+    return tag + frame;
+}
+
+// The MPEG audio of the generated MP3 without any tag.
+QByteArray PlainMp3() {
+    static const QByteArray bytes = [] {
+        const QString wave = GeneratedMedia("wav");
+        const QString out = NewTempFolder() + "/plain.mp3";
+        return !wave.isEmpty() && RunTool("lame", {"--quiet", wave, out}) ? ReadFileBytes(out)
+                                                                          : QByteArray();
+    }();
+    return bytes;
+}
+
+}  // namespace
+
+TEST(TagReader, ReadsGeneratedFilesOfEveryFormat) {
+    for (const QString format : {"mp3", "flac", "wv", "tta", "wma", "ogg", "wav"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString path = GeneratedMedia(format);
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "encoder for " << format.toStdString() << " missing";
+            continue;
+        }
+        TagInfo info;
+        ASSERT_TRUE(ReadTagInfo(path, info));
+        EXPECT_EQ(info.durationSec, 3);
+        if (format == "wav")
+            continue;  // WAVE files give their duration only
+        EXPECT_GT(info.bitrate, 0);
+        if (format == "tta")
+            continue;  // TagLib reads no APE tag in TTA files
+        EXPECT_EQ(info.title, "Fixture " + format);
+        EXPECT_EQ(info.artist, QString("Fixture Artist"));
+        EXPECT_EQ(info.album, QString("Fixture Album"));
+        EXPECT_EQ(info.genre, QString("Pop"));
+        if (format != "wma") {
+            // The ASF muxer of ffmpeg stores neither the year nor the track
+            // under the names this player reads.
+            EXPECT_EQ(info.year, 2003u);
+            EXPECT_EQ(info.track, 4u);
+            EXPECT_EQ(info.sampleRate, 44100);
+            EXPECT_EQ(info.channels, 2);
+        }
+    }
+}
+
+TEST(TagReader, ReadsSharedSampleFiles) {
+    const struct {
+        const char *name;
+        int kind;
+        int durationSec;
+        int sampleRate;
+    } cases[] = {
+        {"click.mpc", kFileKindMpc, 0, 44100},      {"tagged.tta", kFileKindTta, 3, 44100},
+        {"tagged.wv", kFileKindWavPack, 3, 44100},  {"sinewave.flac", kFileKindFlac, 3, 44100},
+        {"mac-399.ape", kFileKindApe, 3, 44100},    {"mac-399-tagged.ape", kFileKindApe, 3, 44100},
+        {"mac-396.ape", kFileKindApe, 3, 44100},    {"mac-390-hdr.ape", kFileKindApe, 15, 44100},
+        {"silence-1.wma", kFileKindAsf, 3, 0},      {"lossless.wma", kFileKindAsf, 3, 0},
+    };
+    if (SharedMedia("click.mpc").isEmpty())
+        GTEST_SKIP() << "shared fixtures folder absent";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = SharedMedia(c.name);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(DetectFileKind(path), c.kind);
+        TagInfo info;
+        ASSERT_TRUE(ReadTagInfo(path, info));
+        EXPECT_EQ(info.durationSec, c.durationSec);
+        EXPECT_EQ(info.sampleRate, c.sampleRate);
+        if (!QString(c.name).endsWith("hdr.ape") && c.name != QString("mac-396.ape")) {
+            EXPECT_GT(info.bitrate, 0);  // header-only files have no bitrate
+        }
+        if (QString(c.name).startsWith("tagged")) {
+            EXPECT_FALSE(info.title.isEmpty());
+        }
+    }
+}
+
+TEST(TagReader, ContentDecidesTheTagLibClass) {
+    // A FLAC file named ".mp3" is read as FLAC.
+    const QString path = TempCopy(GeneratedMedia("flac"), "disguised.mp3");
+    if (path.isEmpty())
+        GTEST_SKIP() << "flac missing";
+    TagInfo info;
+    ASSERT_TRUE(ReadTagInfo(path, info));
+    EXPECT_EQ(info.title, QString("Fixture flac"));
+    EXPECT_EQ(info.durationSec, 3);
+}
+
+TEST(TagReader, LegacyTextIsReadInTheAnsiCodePage) {
+    const QByteArray mp3 = PlainMp3();
+    if (mp3.isEmpty())
+        GTEST_SKIP() << "lame missing";
+    const QString dir = NewTempFolder();
+
+    ASSERT_TRUE(WriteFileBytes(dir + "/v1.mp3", mp3 + Id3v1("中文标题", "歌手")));
+    TagInfo v1;
+    ASSERT_TRUE(ReadTagInfo(dir + "/v1.mp3", v1));
+    EXPECT_EQ(v1.title, QString("中文标题"));
+    EXPECT_EQ(v1.artist, QString("歌手"));
+    EXPECT_EQ(v1.year, 1999u);
+
+    ASSERT_TRUE(WriteFileBytes(dir + "/v2.mp3",
+                               Id3v2Latin1("TIT2", EncodeCodePage("月亮代表我的心", 936)) + mp3));
+    TagInfo v2;
+    ASSERT_TRUE(ReadTagInfo(dir + "/v2.mp3", v2));
+    EXPECT_EQ(v2.title, QString("月亮代表我的心"));
+}
+
+TEST(TagReader, WritesAndReadsBackUnicodeText) {
+    TagInfo tags;
+    tags.title = "中文标题";
+    tags.artist = "Café Müller";
+    tags.album = "专辑";
+    tags.comment = "备注";
+    tags.genre = "Rock";
+    tags.year = 1987;
+    tags.track = 7;
+    for (const QString format : {"mp3", "flac", "wv", "tta", "ogg"}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString path = TempCopy(GeneratedMedia(format));
+        if (path.isEmpty())
+            continue;
+        ASSERT_TRUE(WriteTagInfo(path, tags));
+        TagInfo back;
+        ASSERT_TRUE(ReadTagInfo(path, back));
+        EXPECT_EQ(back.title, tags.title);
+        EXPECT_EQ(back.artist, tags.artist);
+        EXPECT_EQ(back.album, tags.album);
+        EXPECT_EQ(back.comment, tags.comment);
+        EXPECT_EQ(back.genre, tags.genre);
+        EXPECT_EQ(back.year, 1987u);
+        EXPECT_EQ(back.track, 7u);
+        EXPECT_EQ(back.durationSec, 3);
+    }
+}
+
+TEST(TagReader, Id3v1IsWrittenInTheAnsiCodePage) {
+    const QByteArray mp3 = PlainMp3();
+    if (mp3.isEmpty())
+        GTEST_SKIP() << "lame missing";
+    const QString path = NewTempFolder() + "/v1.mp3";
+    ASSERT_TRUE(WriteFileBytes(path, mp3 + Id3v1("old", "old")));
+    TagInfo tags;
+    tags.title = "新标题";
+    ASSERT_TRUE(WriteTagInfo(path, tags));
+    const QByteArray bytes = ReadFileBytes(path);
+    const QByteArray v1 = bytes.right(128);
+    ASSERT_TRUE(v1.startsWith("TAG"));
+    EXPECT_EQ(v1.mid(3, 30), Field(EncodeCodePage("新标题", 936), 30));
+}
+
+TEST(TagReader, RefusesCachedTracksAndUnreadableFiles) {
+    const QString dir = NewTempFolder();
+    // A real FLAC file named as a cache track gives nothing.
+    const QString idx = TempCopy(GeneratedMedia("flac"), "1234.idx");
+    TagInfo info;
+    if (!idx.isEmpty()) {
+        EXPECT_FALSE(ReadTagInfo(idx, info));
+    }
+    EXPECT_FALSE(ReadTagInfo(QString(), info));
+    EXPECT_FALSE(ReadTagInfo(dir + "/missing.mp3", info));
+    ASSERT_TRUE(WriteFileBytes(dir + "/junk.flac", QByteArray(4096, 'j')));
+    EXPECT_FALSE(ReadTagInfo(dir + "/junk.flac", info));
+    EXPECT_FALSE(WriteTagInfo(dir + "/junk.flac", TagInfo()));
+    EXPECT_EQ(ReadFileBytes(dir + "/junk.flac"), QByteArray(4096, 'j'));
+}
