@@ -19,7 +19,11 @@
 // - Status operations (QueryStatus, Status, Size, StatusText, ResetStatus,
 //   SetConnecting, SetInvalid) take the status lock for a few instructions
 //   and never wait for I/O, so the UI timer and the playback engine's
-//   streaming threads may poll them freely.
+//   streaming threads may poll them freely. Status() returns finished, size
+//   and path as one consistent copy: a reader waiting for a growing file
+//   takes the total length from it while the state is FetchStateDownloading
+//   or FetchStateFinished (the size is 64-bit, so files past 2 GB keep
+//   their length).
 // - StartDownload and TerminateDownloader take the process lock and may wait
 //   up to 2000 ms for an old downloader to end; call them from a worker
 //   thread or the UI thread's commands, not from a streaming thread.

@@ -148,8 +148,12 @@ TEST(DownloadBridgeProxy, SystemProxyFromTheEnvironment) {
     qputenv("HTTP_PROXY", "http://upper.example:81");
     qunsetenv("http_proxy");
     EXPECT_EQ(ReadEnvironmentProxy().host, "upper.example");
-    qputenv("http_proxy", saved);
-    qputenv("HTTP_PROXY", savedUpper);
+    for (const auto &[name, value] : {std::pair{"http_proxy", saved}, {"HTTP_PROXY", savedUpper}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 TEST(DownloadBridgeStart, FreeSpaceRuleOnTheTargetFolder) {
