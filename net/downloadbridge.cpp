@@ -5,7 +5,6 @@
 #include "platform/apppaths.h"
 #include "platform/codepage.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>

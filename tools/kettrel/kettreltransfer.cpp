@@ -193,7 +193,9 @@ CKettrelTransfer::FetchResult CKettrelTransfer::FetchOnce(int index, bool *resta
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallTimeoutSec);
     const QByteArray proxy =
-        m_proxy.host.isEmpty() ? QByteArray() : ("http://" + m_proxy.host + ":" + QString::number(m_proxy.port)).toUtf8();
+        m_proxy.host.isEmpty()
+            ? QByteArray()
+            : QStringLiteral("http://%1:%2").arg(m_proxy.host).arg(m_proxy.port).toUtf8();
     const QByteArray proxyUser = m_proxy.user.toUtf8();
     const QByteArray proxyPassword = m_proxy.password.toUtf8();
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());  // "" = direct, environment ignored
