@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -32,53 +33,68 @@ qint64 ParseSize(const QString &text) {
 
 // ---- reading ------------------------------------------------------------
 
-std::unique_ptr<MusicEntry> ReadMusicElement(const CXmlParser &xml, XmlNode music) {
-    auto entry = std::make_unique<MusicEntry>();
-    const XmlNodeListPtr fields = xml.SelectNodes(music, "*");
-    const int count = fields ? fields->length() : 0;
-    // Each field is taken from its first element; repeats are ignored.
-    unsigned seen = 0;
-    for (int i = 0; i < count; ++i) {
-        XmlNode node = fields->item(i);
-        const QString key = CXmlParser::GetNodeName(node);
-        struct TextField { const char *key; QString MusicEntry::*field; };
-        struct IntField { const char *key; int MusicEntry::*field; };
-        static const TextField kTexts[] = {
-            {"id", &MusicEntry::id},           {"name", &MusicEntry::name},
-            {"author", &MusicEntry::author},   {"localPath", &MusicEntry::localPath},
-            {"onlinePath", &MusicEntry::onlinePath}, {"onlineLrc", &MusicEntry::onlineLrc}};
-        static const IntField kInts[] = {{"type", &MusicEntry::type},
-                                         {"subtk", &MusicEntry::subtk},
-                                         {"duration", &MusicEntry::durationSec}};
-        unsigned bit = 1;
-        for (const TextField &f : kTexts) {
-            if (!(seen & bit) && key == QLatin1String(f.key)) {
-                (*entry).*(f.field) = CXmlParser::GetText(node);
-                seen |= bit;
-            }
-            bit <<= 1;
-        }
-        for (const IntField &f : kInts) {
-            if (!(seen & bit) && key == QLatin1String(f.key)) {
-                (*entry).*(f.field) = CXmlParser::GetTextInt(node, 0);
-                seen |= bit;
-            }
-            bit <<= 1;
-        }
-        if (!(seen & bit) && key == QLatin1String("fileSize")) {
-            entry->fileSize = ParseSize(CXmlParser::GetText(node));
-            seen |= bit;
-        }
+// The fields of a "music" element, in the order they are written.
+enum MusicField {
+    kFieldId, kFieldName, kFieldAuthor, kFieldType, kFieldSubtk, kFieldLocalPath,
+    kFieldOnlinePath, kFieldFileSize, kFieldOnlineLrc, kFieldDuration, kFieldCount
+};
+constexpr const char *kMusicFieldNames[kFieldCount] = {
+    "id", "name", "author", "type", "subtk", "localPath", "onlinePath", "fileSize", "onlineLrc",
+    "duration"};
+
+void SetMusicField(MusicEntry &entry, int field, XmlNode node) {
+    switch (field) {
+    case kFieldId: entry.id = CXmlParser::GetText(node); break;
+    case kFieldName: entry.name = CXmlParser::GetText(node); break;
+    case kFieldAuthor: entry.author = CXmlParser::GetText(node); break;
+    case kFieldType: entry.type = CXmlParser::GetTextInt(node, 0); break;
+    case kFieldSubtk: entry.subtk = CXmlParser::GetTextInt(node, 0); break;
+    case kFieldLocalPath: entry.localPath = CXmlParser::GetText(node); break;
+    case kFieldOnlinePath: entry.onlinePath = CXmlParser::GetText(node); break;
+    case kFieldFileSize: entry.fileSize = ParseSize(CXmlParser::GetText(node)); break;
+    case kFieldOnlineLrc: entry.onlineLrc = CXmlParser::GetText(node); break;
+    case kFieldDuration: entry.durationSec = CXmlParser::GetTextInt(node, 0); break;
+    default: break;
     }
-    return entry;
 }
 
-// Appends the entries of an "album" element's "musics/music" elements.
+// Appends the entries of an "album" element's "musics/music" elements: at
+// most kMaxMusicElementsRead are looked at, and the album keeps what fits.
+//
+// A store holds up to about 100 000 entries, so fields are not looked up
+// entry by entry. For each field two selections run per album: the "music"
+// elements that have the field, and the first such field of each of them.
+// Both are in document order and pair up one to one.
 void ReadMusics(const CXmlParser &xml, XmlNode albumNode, Album &album) {
     const XmlNodeListPtr musics = xml.SelectNodes(albumNode, "musics/music");
     const int count = musics ? std::min(musics->length(), kMaxMusicElementsRead) : 0;
-    for (int i = 0; i < count && !album.IsFull(); ++i)
-        album.Append(ReadMusicElement(xml, musics->item(i)));
+    if (count == 0)
+        return;
+    std::vector<std::unique_ptr<MusicEntry>> entries(static_cast<size_t>(count));
+    std::unordered_map<XmlNode, MusicEntry *> entryOf;
+    entryOf.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        entries[static_cast<size_t>(i)] = std::make_unique<MusicEntry>();
+        entryOf.emplace(musics->item(i), entries[static_cast<size_t>(i)].get());
+    }
+
+    for (int field = 0; field < kFieldCount; ++field) {
+        const QLatin1String name(kMusicFieldNames[field]);
+        const XmlNodeListPtr owners =
+            xml.SelectNodes(albumNode, QStringLiteral("musics/music[%1]").arg(name));
+        const XmlNodeListPtr values =
+            xml.SelectNodes(albumNode, QStringLiteral("musics/music/%1[1]").arg(name));
+        if (!owners || !values)
+            continue;
+        const int pairs = std::min(owners->length(), values->length());
+        for (int i = 0; i < pairs; ++i) {
+            const auto found = entryOf.find(owners->item(i));
+            if (found != entryOf.end())
+                SetMusicField(*found->second, field, values->item(i));
+        }
+    }
+    for (std::unique_ptr<MusicEntry> &entry : entries)
+        album.Append(std::move(entry));
 }
 
 std::unique_ptr<Album> ReadAlbumElement(const CXmlParser &xml, XmlNode albumNode) {
