@@ -357,8 +357,10 @@ void AlbumStore::LoadAlbums() {
     const int count = nodes ? nodes->length() : 0;
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<Album> album = ReadAlbumElement(xml, nodes->item(i));
-        // The preview album lives in globallist.xml only.
-        if (album->Id() == QLatin1String(PREVIEW_ALBUM_ID))
+        // The preview album lives in globallist.xml only; the radio album is
+        // never saved, and one read from a file would hide it from FindAlbum.
+        if (album->Id() == QLatin1String(PREVIEW_ALBUM_ID) ||
+            album->Id() == QLatin1String(RADIO_ALBUM_ID))
             continue;
         InsertAlbum(std::move(album), AlbumCount());
     }

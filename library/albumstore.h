@@ -71,7 +71,8 @@ public:
     void SetStorage(const AlbumStorage &storage) { m_storage = storage; }
 
     // Told before any entry of the store's albums is destroyed (the player
-    // core, which must drop its reference to an entry being fetched).
+    // core, which must drop its reference to an entry being fetched). Set it
+    // to null before the listener itself is destroyed.
     void SetEntryListener(EntryRemovalListener *listener);
 
     const QString &CurrentAlbumId() const { return m_currentAlbumId; }
@@ -115,7 +116,8 @@ public:
     int FirstAlbumWithEntries() const;  // index of the first non-empty album, else 0
 
     // Loading: a missing or broken file changes nothing.
-    // playlist.xml of the account: appends its albums (not "-500").
+    // playlist.xml of the account: appends its albums (not "-500", nor
+    // "-2000", which is never in the list).
     void LoadAlbums();
     // globallist.xml: the preview album's content, then its position.
     void LoadGlobal();

@@ -11,6 +11,8 @@
 // - Bad, missing or hostile files give false (or kNone) quietly; nothing
 //   throws, nothing is shown to the user, every length read is bounded.
 
+#include "library/musicentry.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,15 +27,6 @@ enum class PathExpansion {
     kCueSheet,      // a cue sheet: one entry per track
 };
 
-// One item found inside a play-list file or a cue sheet.
-struct ExpandedItem {
-    QString path;         // file path or URL, absolute or as written
-    int subtk = 0;        // cue track number (1...) when path is a cue sheet, else 0
-    QString name;         // title; empty lets the model use the file title
-    QString author;       // artist, may be empty
-    int durationSec = 0;  // 0 when not known
-};
-
 // Title, artist and length read for one file or cue track.
 struct TrackDetails {
     QString title;        // empty when the file has none
@@ -42,13 +35,16 @@ struct TrackDetails {
     std::shared_ptr<const TagInfo> tags;  // the full record, may be null
 };
 
-// Classifies a path (never a URL) without opening it.
+// Classifies a path or URL given by the user, without opening it (by the
+// extension; a URL is kNone). EntriesFromPaths calls ExpandPath only for
+// the other two kinds.
 PathExpansion ExpansionOf(const QString &path);
 
-// Appends the items held by the play-list file or cue sheet at path, in
-// their order. A play-list item that is itself a cue sheet is expanded into
-// its tracks. False (nothing appended) when the file cannot be read.
-bool ExpandPath(const QString &path, std::vector<ExpandedItem> &items);
+// Appends new entries for what the play-list file or cue sheet at path
+// holds, in its order: plain items made with EntryFromText, cue tracks with
+// EntryFromCueTrack (musicentry.h). False (nothing appended) when the file
+// cannot be read.
+bool ExpandPath(const QString &path, std::vector<std::unique_ptr<MusicEntry>> &entries);
 
 // Reads the tags and length of the audio file at path; false when nothing
 // could be read.

@@ -6,7 +6,7 @@
 
 PathExpansion ExpansionOf(const QString &) { return PathExpansion::kNone; }
 
-bool ExpandPath(const QString &, std::vector<ExpandedItem> &) { return false; }
+bool ExpandPath(const QString &, std::vector<std::unique_ptr<MusicEntry>> &) { return false; }
 
 bool ReadFileTrackDetails(const QString &, TrackDetails &) { return false; }
 

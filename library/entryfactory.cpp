@@ -16,16 +16,7 @@ std::vector<std::unique_ptr<MusicEntry>> EntriesFromPaths(const QStringList &pat
             entries.push_back(EntryFromText(path));
             continue;
         }
-        std::vector<ExpandedItem> items;
-        if (!ExpandPath(path, items))
-            continue;
-        for (const ExpandedItem &item : items) {
-            std::unique_ptr<MusicEntry> entry = EntryFromText(item.path, item.name);
-            entry->subtk = item.subtk;
-            entry->author = item.author;
-            entry->durationSec = item.durationSec;
-            entries.push_back(std::move(entry));
-        }
+        ExpandPath(path, entries);  // a file that cannot be read adds nothing
     }
     return entries;
 }

@@ -74,3 +74,13 @@ std::unique_ptr<MusicEntry> EntryFromText(const QString &text, const QString &na
     }
     return entry;
 }
+
+std::unique_ptr<MusicEntry> EntryFromCueTrack(const QString &sheetPath, int subtk,
+                                              const QString &title, const QString &artist,
+                                              int durationSec) {
+    std::unique_ptr<MusicEntry> entry = EntryFromText(sheetPath, title);
+    entry->subtk = subtk;
+    entry->author = artist;
+    entry->durationSec = durationSec;
+    return entry;
+}

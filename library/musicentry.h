@@ -57,5 +57,12 @@ QString GenerateId();
 // without its last extension; both '/' and '\' separate folders).
 std::unique_ptr<MusicEntry> EntryFromText(const QString &text, const QString &name = QString());
 
+// The entry for track subtk (from 1) of the cue sheet at sheetPath: a local
+// file entry on the sheet, named title (the sheet's file title when empty),
+// with the track's artist and length.
+std::unique_ptr<MusicEntry> EntryFromCueTrack(const QString &sheetPath, int subtk,
+                                              const QString &title, const QString &artist,
+                                              int durationSec);
+
 // The file name without folders and without the part from its last '.'.
 QString FileTitle(const QString &path);

@@ -142,7 +142,8 @@ TEST_F(AlbumFiles, DamagedPlaylistsLoadWhatCanBeLoaded) {
         "<music/></musics></album>";
     const Case cases[] = {
         {"1200 entries", PlaylistXml(AlbumXml("big", 1200)), {"-500", "big"}, {0, 999}},
-        {"preview album in playlist.xml", PlaylistXml(AlbumXml("-500", 3) + AlbumXml("x", 1)),
+        {"preview and radio albums in playlist.xml",
+         PlaylistXml(AlbumXml("-500", 3) + AlbumXml("x", 1) + AlbumXml("-2000", 2)),
          {"-500", "x"}, {0, 1}},
         {"missing and garbage fields", PlaylistXml(garbageFields + "<album/>"),
          {"-500", "g", ""}, {0, 3, 0}},

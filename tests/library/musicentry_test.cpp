@@ -70,6 +70,13 @@ TEST(MusicEntryFromPaths, PlainPathsBecomeOneEntryEachInOrder) {
     EXPECT_EQ(entries[1]->type, kEntryUrl);
     EXPECT_EQ(entries[2]->localPath, "/m/three.flac");
     EXPECT_NE(entries[0]->id, entries[2]->id);
+
+    const auto track = EntryFromCueTrack("/m/Live.cue", 3, "", "Band", 200);
+    EXPECT_EQ(track->localPath, "/m/Live.cue");
+    EXPECT_EQ(track->name, "Live");
+    EXPECT_EQ(track->author, "Band");
+    EXPECT_EQ(track->subtk, 3);
+    EXPECT_EQ(track->durationSec, 200);
 }
 
 TEST(FilesInFolder, MatchesExtensionsAnyCaseRecursingOnlyWhenAsked) {
