@@ -175,6 +175,22 @@ TEST_F(AlbumFiles, DamagedPlaylistsLoadWhatCanBeLoaded) {
     EXPECT_EQ(g->EntryAt(1)->name, "only name");
     EXPECT_EQ(g->EntryAt(2)->id, "");
 
+    // Cut off or scrambled anywhere: whatever loads keeps the limits.
+    const QByteArray good = PlaylistXml(AlbumXml("a", 20) + AlbumXml("b", 3));
+    for (int cut = 0; cut < good.size(); cut += 97) {
+        QByteArray bytes = good;
+        if (cut % 2)
+            bytes[cut] = static_cast<char>(bytes[cut] ^ 0x5A);  // one damaged byte
+        else
+            bytes.truncate(cut);
+        ASSERT_TRUE(WriteFileBytes(PlaylistPath(), bytes));
+        AlbumStore store(Storage());
+        store.LoadAlbums();
+        EXPECT_EQ(store.AlbumAt(0)->Id(), "-500");
+        for (int i = 0; i < store.AlbumCount(); ++i)
+            EXPECT_LE(store.AlbumAt(i)->Count(), 20);
+    }
+
     AlbumStore none(Storage("nobody-here"));
     none.LoadAlbums();  // a missing file
     EXPECT_TRUE(none.OnlyPreview());
