@@ -1,0 +1,167 @@
+#include "library/addworker.h"
+#include "library/entryfactory.h"
+#include "library/musicentry.h"
+#include "tests/common/testutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+TEST(MusicEntryIds, HaveTheDateFormAndNeverRepeatInABurst) {
+    const QRegularExpression form("^[1-9][0-9]{9,16}-[0-9]+$");
+    QSet<QString> seen;
+    for (int i = 0; i < 5000; ++i) {
+        const QString id = GenerateId();
+        ASSERT_TRUE(form.match(id).hasMatch()) << id.toStdString();
+        ASSERT_FALSE(seen.contains(id)) << "repeated id " << id.toStdString();
+        seen.insert(id);
+    }
+    const QString year = QString::number(QDate::currentDate().year());
+    EXPECT_TRUE(GenerateId().startsWith(year));
+}
+
+TEST(MusicEntryFromText, TypesAndNames) {
+    struct Case {
+        const char *text;
+        const char *name;
+        int type;
+        const char *localPath;
+        const char *onlinePath;
+        const char *expectedName;
+    };
+    const Case cases[] = {
+        {"HTTP://Example.com/Song.mp3", "", 2, "", "HTTP://Example.com/Song.mp3",
+         "HTTP://Example.com/Song.mp3"},
+        {"  ftp://h/x.wma ", "given", 2, "", "ftp://h/x.wma", "given"},
+        {"https://h/a.mp3", "", 2, "", "https://h/a.mp3", "https://h/a.mp3"},
+        {" /music/a.b.mp3\t", "", 0, "/music/a.b.mp3", "", "a.b"},
+        {"C:\\Music\\歌曲.wma", "", 0, "C:\\Music\\歌曲.wma", "", "歌曲"},
+        {"/music/noext", "", 0, "/music/noext", "", "noext"},
+        {"/music/a.mp3", "标题", 0, "/music/a.mp3", "", "标题"},
+        {"httpfoo.mp3", "", 0, "httpfoo.mp3", "", "httpfoo"},
+    };
+    for (const Case &c : cases) {
+        const auto e = EntryFromText(QString::fromUtf8(c.text), QString::fromUtf8(c.name));
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(e->type, c.type);
+        EXPECT_EQ(e->localPath, QString::fromUtf8(c.localPath));
+        EXPECT_EQ(e->onlinePath, QString::fromUtf8(c.onlinePath));
+        EXPECT_EQ(e->name, QString::fromUtf8(c.expectedName));
+        EXPECT_FALSE(e->id.isEmpty());
+        EXPECT_EQ(e->subtk, 0);
+    }
+    MusicEntry e;
+    e.name = "Name";
+    EXPECT_EQ(e.DisplayName(), "Name");
+    e.author = "Author";
+    EXPECT_EQ(e.DisplayName(), "Author - Name");
+}
+
+TEST(MusicEntryFromPaths, PlainPathsBecomeOneEntryEachInOrder) {
+    const auto entries = EntriesFromPaths({"/m/one.mp3", "  ", "http://h/two", "/m/three.flac"});
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0]->name, "one");
+    EXPECT_EQ(entries[1]->type, kEntryUrl);
+    EXPECT_EQ(entries[2]->localPath, "/m/three.flac");
+    EXPECT_NE(entries[0]->id, entries[2]->id);
+
+    const auto track = EntryFromCueTrack("/m/Live.cue", 3, "", "Band", 200);
+    EXPECT_EQ(track->localPath, "/m/Live.cue");
+    EXPECT_EQ(track->name, "Live");
+    EXPECT_EQ(track->author, "Band");
+    EXPECT_EQ(track->subtk, 3);
+    EXPECT_EQ(track->durationSec, 200);
+}
+
+TEST(FilesInFolder, MatchesExtensionsAnyCaseRecursingOnlyWhenAsked) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString root = tmp.path() + "/";
+    for (const char *f : {"a.mp3", "B.MP3", "c.txt", "sub/d.Flac", "sub/deeper/e.mp3", ".hidden.mp3",
+                          "mp3", "sub/x.mp3.bak"})
+        ASSERT_TRUE(WriteFileBytes(root + f, "x"));
+    // A link back to the root must not make the walk go round forever.
+    ASSERT_TRUE(QFile::link(root, root + "sub/loop"));
+
+    const QStringList exts = {".mp3", ".flac"};
+    QStringList flat = FilesInFolder(root, exts, false);
+    flat.sort();
+    EXPECT_EQ(flat, QStringList({root + ".hidden.mp3", root + "B.MP3", root + "a.mp3"}));
+
+    QStringList deep = FilesInFolder(tmp.path(), exts, true);
+    deep.sort();
+    EXPECT_EQ(deep.size(), 5) << deep.join(", ").toStdString();
+    EXPECT_TRUE(deep.contains(root + "sub/deeper/e.mp3"));
+    EXPECT_TRUE(deep.contains(root + "sub/d.Flac"));
+
+    EXPECT_TRUE(FilesInFolder(root + "missing", exts, true).isEmpty());
+    EXPECT_TRUE(FilesInFolder("", exts, true).isEmpty());
+}
+
+TEST(RefreshEntry, OnlyLocalFilesTakeTheirSize) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/song.mp3";
+    ASSERT_TRUE(WriteFileBytes(path, QByteArray(1234, 'x')));
+
+    auto local = EntryFromText(path);
+    RefreshEntry(*local, false);
+    EXPECT_EQ(local->fileSize, 1234);
+    EXPECT_EQ(local->name, "song");  // no tags: the file title stays
+
+    // A download's size is the expected size, not the partial copy's.
+    auto online = EntryFromText("http://h/song.mp3");
+    online->localPath = path;
+    online->fileSize = 999999;
+    EXPECT_FALSE(RefreshEntry(*online, false));
+    EXPECT_EQ(online->fileSize, 999999);
+
+    auto cueTrack = EntryFromText(tmp.path() + "/album.cue", "Track 2");
+    cueTrack->subtk = 2;
+    EXPECT_FALSE(RefreshEntry(*cueTrack, false));
+    EXPECT_EQ(cueTrack->name, "Track 2");
+
+    auto missing = EntryFromText(tmp.path() + "/gone.mp3");
+    EXPECT_FALSE(RefreshEntry(*missing, false));
+    EXPECT_EQ(missing->fileSize, 0);
+}
+
+TEST(AddWorker, MakesEntriesOnItsThreadAndReportsOnce) {
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/a.mp3";
+    ASSERT_TRUE(WriteFileBytes(path, QByteArray(10, 'x')));
+
+    std::mutex lock;
+    std::condition_variable cv;
+    int calls = 0;
+    AddEntriesResult got;
+    CAddWorker worker;
+    ASSERT_TRUE(worker.Start({{path, "http://h/b"}, true}, [&](AddEntriesResult r) {
+        std::lock_guard<std::mutex> g(lock);
+        got = std::move(r);
+        ++calls;
+        cv.notify_all();
+    }));
+    {
+        std::unique_lock<std::mutex> g(lock);
+        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return calls > 0; }));
+    }
+    worker.Wait();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(got.play);
+    EXPECT_FALSE(got.cancelled);
+    ASSERT_EQ(got.entries.size(), 2u);
+    EXPECT_EQ(got.entries[0]->fileSize, 10);
+    EXPECT_EQ(got.entries[1]->type, kEntryUrl);
+    EXPECT_FALSE(worker.IsRunning());
+
+    std::atomic<bool> cancel{true};
+    const AddEntriesResult none = MakeEntriesForAdd({{path}, false}, &cancel);
+    EXPECT_TRUE(none.cancelled);
+    EXPECT_TRUE(none.entries.empty());
+}
