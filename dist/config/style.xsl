@@ -1,11 +1,9 @@
 <?xml version="1.0"?>
-<!-- Re-indents a document on save: an identity transform with indentation. -->
+<!-- Re-indents a document on save: an identity copy, indented on output. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-  <xsl:output method="xml" indent="yes" cdata-section-elements=""/>
+  <xsl:output method="xml" indent="yes"/>
   <xsl:strip-space elements="*"/>
-  <xsl:template match="@*|node()">
-    <xsl:copy>
-      <xsl:apply-templates select="@*|node()"/>
-    </xsl:copy>
+  <xsl:template match="/">
+    <xsl:copy-of select="."/>
   </xsl:template>
 </xsl:stylesheet>
