@@ -137,8 +137,10 @@ bool CQvTunaroApp::InitInstance() {
         ShowMessage(NoSkinMessage(), ProductName(), MessageIcon::Information);
         return false;
     }
-    if (m_hooks.loadAlbums)
+    if (m_hooks.loadAlbums) {
         m_hooks.loadAlbums();
+        m_albumsLoaded = true;
+    }
     m_config->skin = ChooseSkinName(m_config->skin, skins);
     if (m_hooks.chooseSkin)
         m_hooks.chooseSkin(m_config->skin);
@@ -146,7 +148,7 @@ bool CQvTunaroApp::InitInstance() {
 }
 
 void CQvTunaroApp::SaveAll() {
-    if (m_hooks.saveAlbums)
+    if (m_hooks.saveAlbums && m_albumsLoaded)
         m_hooks.saveAlbums();
     if (!m_config)
         return;
@@ -165,6 +167,8 @@ void CQvTunaroApp::ExitInstance() {
     }
     if (m_hooks.releaseSkin)
         m_hooks.releaseSkin();
+    if (m_hooks.deleteSingletons)
+        m_hooks.deleteSingletons();
     m_config.reset();
     m_instance.reset();
 }

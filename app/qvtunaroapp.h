@@ -39,6 +39,9 @@ struct StartupHooks {
     std::function<void(CQvTunaroApp &app)> runParentDialog;
     // Releases skin caches and drawing resources at exit.
     std::function<void()> releaseSkin;
+    // Deletes the process-wide objects (album store, lyric index, account,
+    // skin catalogue) in that order, after everything was saved.
+    std::function<void()> deleteSingletons;
 };
 
 // The hand-over messages a running player receives from a second start.
@@ -76,6 +79,9 @@ private:
     StartupHooks m_hooks;
     StartupOptions m_options;
     bool m_secondInstance = false;
+    // Albums are saved only once they were loaded: saving a store that never
+    // read its files would replace the user's albums with an empty list.
+    bool m_albumsLoaded = false;
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<AppConfig> m_config;
     std::recursive_mutex m_emergencyLock;

@@ -2,6 +2,7 @@
 // application object.
 
 #include "app/qvtunaroapp.h"
+#include "library/albumstore.h"
 #include "platform/fatalsignals.h"
 #include "platform/messagebox.h"
 
@@ -69,6 +70,17 @@ int main(int argc, char **argv) {
     StartupHooks hooks;
     hooks.loadSkinCatalog = [] { return ListSkinFolders(Paths().skinsDir); };
     hooks.runParentDialog = RunParentDialog;
+    hooks.loadAlbums = [] {
+        AlbumStore *store = AlbumStore::Instance();
+        store->LoadAlbums();
+        store->LoadGlobal();
+    };
+    hooks.saveAlbums = [] {
+        AlbumStore *store = AlbumStore::Instance();
+        store->SaveAlbums();
+        store->SaveGlobal();
+    };
+    hooks.deleteSingletons = [] { AlbumStore::DestroyInstance(); };
 
     CQvTunaroApp app(QApplication::arguments().mid(1), Paths(), InstancePaths::ForCurrentUser(),
                      std::move(hooks));

@@ -90,6 +90,8 @@ protected:
 }  // namespace
 
 TEST_F(PlayerProcessTest, WithoutSkinsItSaysSoAndSavesTheConfiguration) {
+    const QByteArray albums = "<?xml version='1.0'?><albums><album><id>7</id></album></albums>";
+    ASSERT_TRUE(WriteFileBytes(m_install + "config/playlist.xml", albums));
     QProcess *p = Start({"-local", ""});
     ASSERT_TRUE(p->waitForFinished(20000));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
@@ -98,6 +100,8 @@ TEST_F(PlayerProcessTest, WithoutSkinsItSaysSoAndSavesTheConfiguration) {
     const QByteArray config = ReadFileBytes(m_install + "config/config.xml");
     EXPECT_TRUE(config.contains("\n  <main>\n    <skin>")) << config.constData();
     EXPECT_TRUE(QFileInfo::exists(m_root.filePath("cfg/QvTunaro/loginConfig.xml")));
+    // The albums were never loaded, so they are not saved over.
+    EXPECT_EQ(ReadFileBytes(m_install + "config/playlist.xml"), albums);
 }
 
 TEST_F(PlayerProcessTest, SecondStartHandsItsPathsOverAndTouchesNothing) {
@@ -127,6 +131,8 @@ TEST_F(PlayerProcessTest, SecondStartHandsItsPathsOverAndTouchesNothing) {
     ASSERT_TRUE(first->waitForFinished(15000));
     EXPECT_EQ(first->exitCode(), 0);
     EXPECT_TRUE(ReadFileBytes(m_install + "config/config.xml").contains("<skin>dark</skin>"));
+    EXPECT_TRUE(QFileInfo::exists(m_install + "config/playlist.xml"));
+    EXPECT_TRUE(QFileInfo::exists(m_root.filePath("cfg/QvTunaro/globallist.xml")));
 }
 
 TEST_F(PlayerProcessTest, ForceEndsTheRunningPlayerAndTakesOver) {
