@@ -1,0 +1,631 @@
+#include "app/playercore.h"
+
+#include "library/albumstore.h"
+#include "library/entryfactory.h"
+#include "net/downloadbridge.h"
+#include "platform/messagebox.h"
+#include "platform/network.h"
+#include "playback/equalizer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimerEvent>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+
+QString EngineStartFailedMessage() {
+    return QString::fromUtf8("初始化声卡驱动失败,请检查声音设备。^_^");
+}
+
+bool CPlayerServices::GetDownloadAddresses(const MusicEntry &, TrackDownloadAddresses &) {
+    return false;
+}
+QString CPlayerServices::FindLyric(const QString &, const QString &, const QString &, bool) {
+    return {};
+}
+void CPlayerServices::ReportListening(const QString &, const QString &) {}
+QString CPlayerServices::SignedInAccount() const { return {}; }
+
+namespace {
+
+// A file name made of the entry's author and name: characters a file name
+// cannot hold, and path separators, become "_", so a name from the service
+// can never point outside the download folder.
+QString SafeFileName(QString name) {
+    for (QChar &c : name) {
+        if (c == '/' || c == '\\' || c.unicode() < 0x20 || c == ':' || c == '*' || c == '?' ||
+            c == '"' || c == '<' || c == '>' || c == '|')
+            c = '_';
+    }
+    name = name.trimmed();
+    while (name.startsWith('.'))
+        name.remove(0, 1);
+    return name.left(200).isEmpty() ? QStringLiteral("track") : name.left(200);
+}
+
+// The extension of a URL's path (".mp3"), or empty.
+QString UrlExtension(const QString &url) {
+    const QString suffix = QFileInfo(QUrl(url).path()).suffix();
+    return suffix.isEmpty() || suffix.size() > 5 ? QString() : "." + suffix.toLower();
+}
+
+}  // namespace
+
+PlayerCore::PlayerCore(std::unique_ptr<AppConfig> config,
+                       std::unique_ptr<CMediaCoreController> engine, CDownloadBridge *bridge,
+                       AlbumStore *store, std::unique_ptr<CPlayerServices> services)
+    : m_engine(std::move(engine)), m_config(std::move(config)), m_bridge(bridge), m_store(store),
+      m_services(services ? std::move(services) : std::make_unique<CPlayerServices>()) {
+    if (!m_config)
+        m_config = std::make_unique<AppConfig>();
+    if (m_store)
+        m_store->SetEntryListener(this);
+}
+
+PlayerCore::~PlayerCore() {
+    if (m_store)
+        m_store->SetEntryListener(nullptr);
+    m_shuttingDown = true;
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+    }
+    m_cancel.notify_all();
+    ReapWorkers(true);
+    m_config.reset();
+    m_engine.reset();
+}
+
+void PlayerCore::Broadcast(int type, std::intptr_t value, bool post) {
+    m_hub.Broadcast(type, value, post);
+}
+
+MusicEntry *PlayerCore::DownloadEntry() const {
+    std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+    return m_downloadEntry;
+}
+
+bool PlayerCore::Initialize() {
+    if (m_initialized)
+        return true;
+    if (!m_engine || !m_engine->Initialize()) {
+        ShowMessage(EngineStartFailedMessage(), ProductName(), MessageIcon::Information);
+        return false;
+    }
+    m_initialized = true;
+    CEqualizer &eq = CEqualizer::Instance();
+    eq.InitEqualizer(kEqBands);
+    for (int b = 0; b < kEqBands; ++b)
+        eq.SetBandGain(b, m_config->eqValues[static_cast<size_t>(b)]);
+    eq.SetEnabled(m_config->eqEnable != 0);
+    m_engine->SetVolume(m_config->volume, true);
+    if (m_config->mute)
+        m_engine->SetMute(true);
+    m_queue.SetRepeat(m_config->repeat != 0);
+    m_queue.SetRandom(m_config->playMode == 2);
+    if (m_bridge) {
+        DownloadProxySettings proxy;
+        proxy.mode = m_config->proxyType;
+        proxy.host = m_config->proxyServer;
+        proxy.port = m_config->proxyPort;
+        proxy.user = m_config->proxyUser;
+        proxy.password = m_config->proxyPass;
+        m_bridge->SetProxySettings(proxy);
+    }
+    return true;
+}
+
+bool PlayerCore::IsLocallyPlayable(const MusicEntry &entry) {
+    if (entry.localPath.isEmpty())
+        return false;
+    const QFileInfo file(entry.localPath);
+    if (!file.isFile())
+        return false;
+    return entry.type == kEntryLocalFile || file.size() == entry.fileSize;
+}
+
+void PlayerCore::SetPlayState(int state) {
+    m_playState = state;
+    Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+}
+
+bool PlayerCore::PlayEntry(MusicEntry *entry) {
+    if (m_engine)
+        m_engine->Uninitialize();
+    m_prefetchOffset = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+        m_downloadEntry = nullptr;
+    }
+    if (!entry) {
+        m_idle = true;
+        return false;
+    }
+    m_stoppedByUser = false;
+    m_idle = false;
+    m_engineOpen = false;
+    m_forceStatus = true;
+    SetPlayState(1);
+    if (m_store && entry->album)
+        m_store->SetPlayingAlbumId(entry->album->Id());
+
+    if (!IsLocallyPlayable(*entry)) {
+        if (m_bridge)
+            m_bridge->SetConnecting();
+        StartDownloadWorker(entry);
+        StartLyricWorker(entry);
+        return true;
+    }
+    if (m_bridge)
+        m_bridge->ResetStatus();
+    if (m_engine && m_engine->OpenAndPlay(entry->localPath, entry->subtk)) {
+        m_engineOpen = true;
+        StartLyricWorker(entry);
+        SendListeningReport(entry);
+        return true;
+    }
+    m_idle = true;
+    return false;
+}
+
+void PlayerCore::PlayPause() {
+    if (m_idle) {
+        if (MusicEntry *current = m_queue.Current())
+            PlayEntry(current);
+        else if (m_engine)
+            m_engine->Stop();
+        return;
+    }
+    if (m_engine)
+        m_engine->TogglePause();
+}
+
+void PlayerCore::Stop() {
+    m_stoppedByUser = true;
+    m_idle = true;
+    if (m_engine)
+        m_engine->Stop();
+}
+
+void PlayerCore::StopAll() {
+    Stop();
+    if (m_bridge)
+        m_bridge->TerminateDownloader();
+}
+
+void PlayerCore::Next() {
+    if (m_queue.Advance())
+        PlayEntry(m_queue.Current());
+    else
+        PlayEntry(nullptr);
+}
+
+void PlayerCore::Previous() { PlayEntry(m_queue.StepBack()); }
+
+void PlayerCore::PlayIndex(int index) {
+    if (index < 0) {
+        if (m_queue.Empty())
+            Stop();
+        else
+            PlayEntry(m_queue.Current());
+        return;
+    }
+    if (m_queue.Empty())
+        return;
+    if (index >= m_queue.Size())
+        index = 0;
+    PlayEntry(m_queue.Select(index));
+}
+
+void PlayerCore::RestoreLastPosition() {
+    const int index = m_config->lastMusicIndex;
+    if (m_config->autoPlay && !m_queue.Empty())
+        PlayIndex(index);
+    else if (index >= 0 && index < m_queue.Size())
+        m_queue.Select(index);
+}
+
+void PlayerCore::ReplayCurrent(bool respectUserStop) {
+    if (m_queue.Empty()) {
+        Stop();
+        return;
+    }
+    if (!(respectUserStop && m_stoppedByUser))
+        PlayEntry(m_queue.Current());
+}
+
+void PlayerCore::ToggleMute() {
+    m_config->mute = m_config->mute ? 0 : 1;
+    if (m_engine)
+        m_engine->SetMute(m_config->mute != 0);
+    if (!m_config->mute) {
+        m_config->volume = std::clamp(m_config->volume, 0, 100);
+        if (m_engine)
+            m_engine->SetVolume(m_config->volume, true);
+    }
+}
+
+void PlayerCore::ChangeVolume(int delta) {
+    m_config->volume = std::clamp(m_config->volume + delta, 0, 100);
+    m_config->mute = 0;
+    if (m_engine)
+        m_engine->SetVolume(m_config->volume, true);
+}
+
+void PlayerCore::OnEngineState(int state) {
+    m_playState = state;
+    React(state);
+    Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+}
+
+void PlayerCore::React(int state) {
+    switch (state) {
+    case Opened:
+        if (m_engine)
+            m_engine->Play();
+        break;
+    case Playing: {
+        MusicEntry *current = m_queue.Current();
+        const double seconds = m_engine ? m_engine->GetDuration() : 0.0;
+        const int duration = static_cast<int>(seconds);
+        if (current && seconds > 0 && duration != current->durationSec) {
+            current->durationSec = duration;
+            Broadcast(PlayerEventEntryUpdated, reinterpret_cast<std::intptr_t>(current), false);
+        }
+        break;
+    }
+    case Stopped:
+    case Error: EndOfTrack(state); break;
+    default: break;
+    }
+}
+
+void PlayerCore::EndOfTrack(int state) {
+    if (m_queue.Empty() || (m_queue.Size() == 1 && state == Error)) {
+        if (m_engine)
+            m_engine->Uninitialize();
+        m_idle = true;
+        return;
+    }
+    if (!m_stoppedByUser) {
+        if (m_config->playMode != 0) {
+            Next();
+            return;
+        }
+        if (m_config->repeat) {
+            ReplayCurrent(false);
+            return;
+        }
+    }
+    m_idle = true;
+}
+
+void PlayerCore::PollDownload() {
+    if (!m_initialized || !m_bridge)
+        return;
+    const int status = m_bridge->QueryStatus();
+    if (!m_forceStatus && status == m_lastDownloadStatus)
+        return;
+    m_lastDownloadStatus = status;
+    m_forceStatus = false;
+    MusicEntry *download = DownloadEntry();
+    MusicEntry *current = m_queue.Current();
+    const bool isCurrent = download && download == current;
+
+    switch (status) {
+    case FetchStateConnecting:
+        if (isCurrent) {
+            m_engineOpen = false;
+            m_playState = 2;
+            React(m_playState);
+            Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+        }
+        break;
+    case FetchStateFailed:
+        if (isCurrent) {
+            m_engineOpen = false;
+            m_playState = Error;
+            React(m_playState);
+            Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+        } else {
+            ++m_prefetchOffset;
+            Prefetch(m_queue.Ahead(m_prefetchOffset));
+        }
+        break;
+    case FetchStateDownloading:
+        if (download) {
+            download->localPath = m_bridge->StatusText();
+            download->fileSize = std::max<qint64>(m_bridge->Size(), 0);
+            if (isCurrent) {
+                m_engineOpen = true;
+                if (m_engine)
+                    m_engine->OpenAndPlay(download->localPath, 0);
+                SendListeningReport(download);
+            }
+        }
+        break;
+    case FetchStateFinished:
+        if (download && download->type == kEntryUrl)
+            RefreshFinishedDownload(download);
+        if (!isCurrent)
+            break;
+        [[fallthrough]];
+    case FetchStateIdle:
+        ++m_prefetchOffset;
+        m_engineOpen = true;
+        Prefetch(m_queue.Ahead(m_prefetchOffset));
+        break;
+    default: break;
+    }
+    int value = status;
+    Broadcast(PlayerEventFetchState, reinterpret_cast<std::intptr_t>(&value), false);
+}
+
+void PlayerCore::RefreshFinishedDownload(MusicEntry *entry) {
+    MusicEntry copy = *entry;
+    copy.type = kEntryLocalFile;  // read the finished file as a local one
+    if (!RefreshEntry(copy, false))
+        return;
+    if (!copy.name.trimmed().isEmpty())
+        entry->name = copy.name;
+    if (!copy.author.trimmed().isEmpty())
+        entry->author = copy.author;
+    if (copy.durationSec > 0)
+        entry->durationSec = copy.durationSec;
+    entry->fileSize = QFileInfo(entry->localPath).size();
+    if (entry == m_queue.Current())
+        StartLyricWorker(entry);
+    Broadcast(PlayerEventEntryUpdated, reinterpret_cast<std::intptr_t>(entry), false);
+}
+
+void PlayerCore::Prefetch(MusicEntry *entry) {
+    if (!entry || entry == m_queue.Current() || IsLocallyPlayable(*entry))
+        return;
+    m_forceStatus = true;
+    if (m_bridge)
+        m_bridge->SetConnecting();
+    StartDownloadWorker(entry);
+}
+
+QString PlayerCore::DownloadTargetPath(const MusicEntry &entry) const {
+    QString folder = m_config->downloadPath;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = EnsureDir(m_config->paths().downloadDir) ? m_config->paths().downloadDir : QString();
+    if (folder.isEmpty())
+        return {};
+    folder = WithTrailingSlash(folder);
+    const QString separator = entry.type == kEntryUrl ? "-" : " - ";
+    const QString title =
+        entry.author.isEmpty() ? entry.name : entry.author + separator + entry.name;
+    // Online tracks of the service are cached scrambled; a URL keeps its own
+    // extension so the finished file is an ordinary audio file.
+    const QString extension = entry.type == kEntryUrl ? UrlExtension(entry.onlinePath) : ".idx";
+    return folder + SafeFileName(title) + extension;
+}
+
+void PlayerCore::StartDownloadWorker(MusicEntry *entry) {
+    if (!entry || !m_bridge || !IsNetworkAlive(GlobalIni().serverHost))
+        return;
+    RequestPair pair;
+    {
+        std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+        m_downloadRequest.Next();
+        pair = m_downloadRequest;
+        m_downloadEntry = entry;
+    }
+    const MusicEntry copy = *entry;
+    const QString target = DownloadTargetPath(copy);
+    RunWorker([this, copy, target, pair] {
+        auto stillCurrent = [this, pair] {
+            std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+            return m_downloadRequest == pair && !m_shuttingDown;
+        };
+        QElapsedTimer started;
+        started.start();
+        if (copy.type == kEntryUrl) {
+            if (!stillCurrent())
+                return;
+            std::lock_guard<std::mutex> lock(m_downloadStartLock);
+            if (target.isEmpty() || !m_bridge->StartDownload(target, copy.onlinePath, {}, {}, {}, false))
+                m_bridge->SetInvalid();
+            return;
+        }
+        TrackDownloadAddresses addresses;
+        bool ok = m_services->GetDownloadAddresses(copy, addresses) && !addresses.urls.isEmpty();
+        if (!ok) {
+            addresses = TrackDownloadAddresses();
+            ok = !copy.onlinePath.trimmed().isEmpty();
+        }
+        if (ok) {
+            if (!stillCurrent())
+                return;
+            std::lock_guard<std::mutex> lock(m_downloadStartLock);
+            if (target.isEmpty() ||
+                !m_bridge->StartDownload(target, copy.onlinePath, addresses.urls,
+                                         addresses.lengths, addresses.wmaFlags, addresses.group))
+                m_bridge->SetInvalid();
+            return;
+        }
+        // A failure is reported no sooner than five seconds after the start.
+        const qint64 left = 5000 - started.elapsed();
+        if (left > 0 && !WaitCancellable(static_cast<int>(left)))
+            return;
+        if (stillCurrent())
+            m_bridge->SetInvalid();
+    });
+}
+
+void PlayerCore::StartLyricWorker(MusicEntry *entry, bool serviceFirst) {
+    if (!entry || !IsNetworkAlive(GlobalIni().serverHost))
+        return;
+    RequestPair pair;
+    {
+        std::lock_guard<std::mutex> lock(m_lyricRequestLock);
+        m_lyricRequest.Next();
+        pair = m_lyricRequest;
+    }
+    const QString name = entry->name, author = entry->author, onlineLrc = entry->onlineLrc;
+    RunWorker([this, pair, name, author, onlineLrc, serviceFirst] {
+        const QString path = m_services->FindLyric(name, author, onlineLrc, serviceFirst);
+        if (path.isEmpty() || m_shuttingDown)
+            return;
+        std::lock_guard<std::mutex> result(m_lyricResultLock);
+        {
+            std::lock_guard<std::mutex> lock(m_lyricRequestLock);
+            if (!(m_lyricRequest == pair))
+                return;
+        }
+        Broadcast(PlayerEventLyricReady, reinterpret_cast<std::intptr_t>(&path), false);
+    });
+    Broadcast(PlayerEventLyricLoading, reinterpret_cast<std::intptr_t>(entry), false);
+}
+
+void PlayerCore::SendListeningReport(MusicEntry *entry) {
+    if (!entry || entry->type != kEntryOnlineTrack || m_services->SignedInAccount().isEmpty())
+        return;
+    int expected = 0;
+    if (!m_reportBusy.compare_exchange_strong(expected, 1))
+        return;
+    const QString name = entry->name, author = entry->author;
+    RunWorker([this, name, author] {
+        m_services->ReportListening(name, author);
+        m_reportBusy = 0;
+    });
+}
+
+void PlayerCore::RunWorker(std::function<void()> work) {
+    ReapWorkers(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> lock(m_workersLock);
+    m_workers.push_back({std::thread([work = std::move(work), done] {
+                             work();
+                             *done = true;
+                         }),
+                         done});
+}
+
+void PlayerCore::ReapWorkers(bool all) {
+    std::list<Worker> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_workersLock);
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (all || it->done->load()) {
+                finished.push_back(std::move(*it));
+                it = m_workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (Worker &w : finished) {
+        // A worker may be waiting for this thread to handle a sent event:
+        // keep handling events until it is done.
+        while (!w.done->load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        w.thread.join();
+    }
+}
+
+bool PlayerCore::WaitCancellable(int ms) {
+    std::unique_lock<std::mutex> lock(m_cancelLock);
+    return !m_cancel.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_shuttingDown.load(); });
+}
+
+void PlayerCore::OnEntriesRemoving(const std::vector<const MusicEntry *> &entries) {
+    std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+    for (const MusicEntry *e : entries) {
+        if (e == m_downloadEntry)
+            m_downloadEntry = nullptr;
+    }
+    // The queue keeps pointers too: drop the entries from it.
+    std::vector<PlayQueue::Entry> kept;
+    bool changed = false;
+    for (MusicEntry *e : m_queue.Entries()) {
+        if (std::find(entries.begin(), entries.end(), e) == entries.end())
+            kept.push_back(e);
+        else
+            changed = true;
+    }
+    if (changed) {
+        MusicEntry *current = m_queue.Current();
+        const auto it = std::find(kept.begin(), kept.end(), current);
+        m_queue.SetEntries(kept, it == kept.end() ? 0 : static_cast<int>(it - kept.begin()));
+    }
+}
+
+bool PlayerCore::SavePerUser() {
+    if (!m_store)
+        return false;
+    Album *album = m_store->FindAlbum(m_store->PlayingAlbumId());
+    if (m_store->PlayingAlbumId() == RADIO_ALBUM_ID)
+        album = m_store->FindAlbum(m_store->CurrentAlbumId());
+    if (!album)
+        return false;
+    m_config->lastAlbumId = album->Id();
+    if (m_playState != 0) {
+        const int index = album->IndexOf(m_queue.Current());
+        if (index >= 0)
+            m_config->lastMusicIndex = index;
+    }
+    return m_config->SavePerUser(m_config->AccountFolder(m_services->SignedInAccount()));
+}
+
+void PlayerCore::OnAccountChanged() {
+    const QString account = m_services->SignedInAccount();
+    m_config->LoadPerUser(m_config->AccountFolder(account));
+    if (m_store) {
+        const QString playing = m_store->PlayingAlbumId();
+        if (playing != PREVIEW_ALBUM_ID && playing != RADIO_ALBUM_ID) {
+            StopAll();
+            {
+                std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+                m_downloadEntry = nullptr;
+            }
+            m_queue.SetEntries({}, 0);
+        }
+        m_store->ChangeAccount(account);
+    }
+    Broadcast(PlayerEventListsReloaded, 0, false);
+}
+
+// ---- driver
+
+CPlayerCoreDriver::CPlayerCoreDriver(PlayerCore *core, QObject *parent)
+    : QObject(parent), m_core(core) {}
+
+void CPlayerCoreDriver::Start(int intervalMs) {
+    Stop();
+    m_stateTimer = startTimer(intervalMs);
+    m_tickTimer = startTimer(intervalMs);
+}
+
+void CPlayerCoreDriver::Stop() {
+    if (m_stateTimer)
+        killTimer(m_stateTimer);
+    if (m_tickTimer)
+        killTimer(m_tickTimer);
+    m_stateTimer = m_tickTimer = 0;
+}
+
+void CPlayerCoreDriver::PollOnce() {
+    if (m_core->EngineOpen() && m_core->Engine()) {
+        const int state = m_core->Engine()->GetState();
+        if (state != m_lastState) {
+            m_lastState = state;
+            m_core->OnEngineState(state);
+        }
+    } else {
+        m_lastState = m_core->PlayState();
+    }
+    m_core->PollDownload();
+}
+
+void CPlayerCoreDriver::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == m_stateTimer)
+        PollOnce();
+    else if (event->timerId() == m_tickTimer)
+        m_core->Broadcast(PlayerEventTick, reinterpret_cast<std::intptr_t>(m_core), true);
+}

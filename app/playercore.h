@@ -1,0 +1,208 @@
+#pragma once
+// PlayerCore: the one object through which the windows play music. It owns
+// the configuration, the playback engine (used only through
+// CMediaCoreController) and the play queue; it decides what happens when a
+// track is chosen, ends or fails, fetches online tracks through the
+// download bridge before they play, and tells every listening window about
+// each change with WM_PLAYER_EVENT.
+//
+// Threads: every command runs on the user-interface thread. Download, lyric
+// and report workers run on threads of their own; they touch shared state
+// only under the locks below and drop their result when a newer request
+// was made meanwhile (request pairs).
+
+#include "app/appconfig.h"
+#include "app/playerevents.h"
+#include "app/playqueue.h"
+#include "library/album.h"
+#include "playback/mediacorecontroller.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CDownloadBridge;
+class AlbumStore;
+
+// The engine's message when it cannot start.
+QString EngineStartFailedMessage();
+
+// Where an online track can be fetched from, as the service answers.
+struct TrackDownloadAddresses {
+    QStringList urls;
+    QList<qint64> lengths;
+    QList<bool> wmaFlags;
+    bool group = false;
+};
+
+// What the core asks of the online service and the lyric finder. Every
+// call runs on a worker thread. This base does nothing (no service): online
+// tracks are then fetched from their own address, no lyric is found and no
+// listening is reported.
+class CPlayerServices {
+public:
+    virtual ~CPlayerServices() = default;
+    // The track's download addresses; false when the call failed.
+    virtual bool GetDownloadAddresses(const MusicEntry &entry, TrackDownloadAddresses &out);
+    // A lyric file for the track (found locally or downloaded); empty: none.
+    virtual QString FindLyric(const QString &name, const QString &author,
+                              const QString &onlineLrc, bool serviceFirst);
+    // Tells the service the signed-in user listened to the track.
+    virtual void ReportListening(const QString &name, const QString &author);
+    // The signed-in account (name and domain); empty when nobody is.
+    virtual QString SignedInAccount() const;
+};
+
+// A request counter: the low word counts up, the high word counts how
+// often it wrapped. A worker remembers the pair it started with.
+struct RequestPair {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    bool operator==(const RequestPair &o) const { return low == o.low && high == o.high; }
+    void Next() {
+        if (++low == 0)
+            ++high;
+    }
+};
+
+class PlayerCore : public EntryRemovalListener {
+public:
+    // bridge and store are process-wide objects that outlive the core (or
+    // null: no online tracks / no album bookkeeping).
+    PlayerCore(std::unique_ptr<AppConfig> config, std::unique_ptr<CMediaCoreController> engine,
+               CDownloadBridge *bridge, AlbumStore *store,
+               std::unique_ptr<CPlayerServices> services = nullptr);
+    ~PlayerCore() override;
+    PlayerCore(const PlayerCore &) = delete;
+    PlayerCore &operator=(const PlayerCore &) = delete;
+
+    // Listeners.
+    void AddListener(CMusicEventListener *listener) { m_hub.AddListener(listener); }
+    void RemoveListener(CMusicEventListener *listener) { m_hub.RemoveListener(listener); }
+    void Broadcast(int type, std::intptr_t value, bool post);
+
+    // Playback commands.
+    bool Initialize();
+    bool IsInitialized() const { return m_initialized; }
+    bool PlayEntry(MusicEntry *entry);
+    void PlayPause();
+    void Stop();
+    void StopAll();
+    void Next();
+    void Previous();
+    void PlayIndex(int index);
+    void RestoreLastPosition();
+    void ReplayCurrent(bool respectUserStop);
+    void ToggleMute();
+    void ChangeVolume(int delta);
+
+    // Driven by the main window's 100 ms state timer.
+    void OnEngineState(int state);
+    void PollDownload();
+
+    // After a sign-in or sign-out: the new account's per-user settings and
+    // albums.
+    void OnAccountChanged();
+    // The per-user save: the album (and track) to remember for the account.
+    bool SavePerUser();
+
+    // A file that is on disk whole: a local file that exists, or any entry
+    // whose file exists with the expected length (a finished download).
+    static bool IsLocallyPlayable(const MusicEntry &entry);
+    // The file a download of the entry is written to.
+    QString DownloadTargetPath(const MusicEntry &entry) const;
+
+    AppConfig &Config() { return *m_config; }
+    CMediaCoreController *Engine() { return m_engine.get(); }
+    PlayQueue &Queue() { return m_queue; }
+    int PlayState() const { return m_playState; }
+    bool Idle() const { return m_idle; }
+    bool StoppedByUser() const { return m_stoppedByUser; }
+    MusicEntry *DownloadEntry() const;
+    bool EngineOpen() const { return m_engineOpen; }
+
+    // EntryRemovalListener: entries about to be destroyed are forgotten.
+    void OnEntriesRemoving(const std::vector<const MusicEntry *> &entries) override;
+
+private:
+    void React(int state);
+    void EndOfTrack(int state);
+    void SetPlayState(int state);
+    void StartDownloadWorker(MusicEntry *entry);
+    void StartLyricWorker(MusicEntry *entry, bool serviceFirst = false);
+    void SendListeningReport(MusicEntry *entry);
+    void Prefetch(MusicEntry *entry);
+    void RefreshFinishedDownload(MusicEntry *entry);
+    void RunWorker(std::function<void()> work);
+    void ReapWorkers(bool all);
+    bool WaitCancellable(int ms);
+
+    bool m_initialized = false;
+    CPlayerEventHub m_hub;
+    std::unique_ptr<CMediaCoreController> m_engine;
+    PlayQueue m_queue;
+    std::unique_ptr<AppConfig> m_config;
+    CDownloadBridge *m_bridge;
+    AlbumStore *m_store;
+    std::unique_ptr<CPlayerServices> m_services;
+
+    // Owned by the user-interface thread.
+    bool m_stoppedByUser = true;
+    bool m_idle = true;
+    bool m_engineOpen = false;
+    bool m_forceStatus = false;
+    int m_lastDownloadStatus = 0;
+    int m_playState = 0;
+    int m_prefetchOffset = 0;
+
+    // Guarded by m_downloadRequestLock.
+    mutable std::mutex m_downloadRequestLock;
+    MusicEntry *m_downloadEntry = nullptr;
+    RequestPair m_downloadRequest;
+    // Guarded by m_lyricRequestLock.
+    std::mutex m_lyricRequestLock;
+    RequestPair m_lyricRequest;
+    std::mutex m_lyricResultLock;
+    std::mutex m_downloadStartLock;
+    std::atomic<int> m_reportBusy{0};
+
+    // Worker threads, joined at destruction (their waits end early then).
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex m_workersLock;
+    std::list<Worker> m_workers;
+    std::mutex m_cancelLock;
+    std::condition_variable m_cancel;
+    std::atomic<bool> m_shuttingDown{false};
+};
+
+// Drives a core the way the main window's timers do: every 100 ms the
+// engine's state is polled (a change goes to OnEngineState) and the download
+// status is polled; every 100 ms a tick is posted to the listeners.
+class CPlayerCoreDriver : public QObject {
+    Q_OBJECT
+public:
+    explicit CPlayerCoreDriver(PlayerCore *core, QObject *parent = nullptr);
+    void Start(int intervalMs = 100);
+    void Stop();
+    // One state poll and download poll, as the timer runs it.
+    void PollOnce();
+
+private:
+    PlayerCore *m_core;
+    int m_lastState = 0;
+    int m_stateTimer = 0;
+    int m_tickTimer = 0;
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+};
