@@ -17,6 +17,7 @@ namespace {
 
 std::map<int, std::unique_ptr<CLayoutInfo>> g_layouts;
 QString g_skinsRoot;
+QStringList g_unresolvedStyles;
 
 void DefaultLoadFailure(const QString &)
 {
@@ -252,6 +253,7 @@ bool LoadSkinFolder(const QString &folder, StyleRegistry &styles)
 
 void FoldStyles(const StyleRegistry &styles)
 {
+    g_unresolvedStyles.clear();
     for (auto &entry : g_layouts) {
         for (CComponentInfo &c : entry.second->components) {
             if (c.styleRefs.isEmpty())
@@ -262,8 +264,10 @@ void FoldStyles(const StyleRegistry &styles)
             ownResources.swap(c.resources);
             for (const QString &name : c.styleRefs) {
                 auto it = styles.constFind(name);
-                if (it == styles.constEnd())
+                if (it == styles.constEnd()) {
+                    g_unresolvedStyles << QStringLiteral("%1:%2:%3").arg(entry.first).arg(c.id, name);
                     continue;
+                }
                 for (auto r = it->resources.cbegin(); r != it->resources.cend(); ++r)
                     c.resources.insert(r.key(), r.value());
                 for (auto p = it->props.cbegin(); p != it->props.cend(); ++p)
@@ -275,6 +279,11 @@ void FoldStyles(const StyleRegistry &styles)
                 c.props.insert(p.key(), p.value());
         }
     }
+}
+
+QStringList UnresolvedStyleRefs()
+{
+    return g_unresolvedStyles;
 }
 
 bool LoadSkin(const QString &skinFolderName)

@@ -122,8 +122,11 @@ SkinLoadFailureHandler SetSkinLoadFailureHandler(SkinLoadFailureHandler handler)
 // style registry (exposed for LoadSkin and its tests).
 using StyleRegistry = QHash<QString, CStyleInfo>;
 bool LoadSkinFolder(const QString &folder, StyleRegistry &styles);
-// Folds the registered styles into every component of every layout.
+// Folds the registered styles into every component of every layout. Style
+// names that are not registered are skipped; the last fold remembers them
+// (as "<layout id>:<component id>:<style>") for skin checks.
 void FoldStyles(const StyleRegistry &styles);
+QStringList UnresolvedStyleRefs();
 
 CLayoutInfo *FindLayout(int id);
 CComponentInfo *FindComponent(CLayoutInfo *layout, const QString &id);

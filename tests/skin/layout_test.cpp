@@ -142,6 +142,7 @@ TEST_F(LayoutLoadTest, FoldsStylesWithOwnValuesOnTop) {
     EXPECT_EQ(cross->props.value("font"), "Sans");
     EXPECT_EQ(cross->props.value("textColor"), "#222");
     EXPECT_EQ(cross->resources.value("background").path, Root() + "common/common.png");
+    EXPECT_EQ(UnresolvedStyleRefs(), QStringList{"1:cross:main.missing"});
 }
 
 TEST_F(LayoutLoadTest, LaterSkinReplacesLayoutsAndClearsTheOldOnes) {
