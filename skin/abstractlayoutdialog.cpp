@@ -317,10 +317,15 @@ void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos)
     }
     m_moveToggle = !m_moveToggle;
     const bool burst = std::abs(delta.x()) > kMoveBurstPixels || std::abs(delta.y()) > kMoveBurstPixels;
-    if (!m_moveToggle && !burst)
-        return;
-    move(m_dragRect.left, m_dragRect.top);
-    for (size_t i = 0; i < m_docked.size(); ++i) {
+    if (m_moveToggle || burst)
+        CommitMove();
+}
+
+void CAbstractLayoutDialog::CommitMove()
+{
+    if (WindowRect() != m_dragRect)
+        move(m_dragRect.left, m_dragRect.top);
+    for (size_t i = 0; i < m_docked.size() && i < m_dockedRects.size(); ++i) {
         if (m_docked[i])
             m_docked[i]->move(m_dockedRects[i].left, m_dockedRects[i].top);
     }
@@ -368,8 +373,8 @@ void CAbstractLayoutDialog::mouseReleaseEvent(QMouseEvent *event)
     m_resizeTimer.stop();
     if (m_zone != kZoneNone)
         ApplyPendingRect();
-    else if (WindowRect() != m_dragRect)
-        move(m_dragRect.left, m_dragRect.top);
+    else
+        CommitMove();
     m_zone = kZoneNone;
     m_dragRect = WindowRect();
     if (GroupEntry *entry = FindEntry(this))

@@ -76,6 +76,8 @@ private:
     void RebuildRegion(const QSize &size);
     void ApplyPendingRect();
     void MoveDrag(const QPoint &globalPos);
+    // Moves the window and its docked windows to the dragged rectangles.
+    void CommitMove();
     void Resize(const QPoint &globalPos);
     LayoutRect WorkArea() const;
     void PlaceBesideParentWindow();

@@ -32,7 +32,6 @@ constexpr int kEdgeZoneWide = 10;
 constexpr int kEdgeZoneNarrow = 5;
 constexpr int kSmallWindowSize = 50;
 // The resize timer applies pending sizes at most every kResizeTimerMs.
-constexpr int kResizeTimerId = 1001;
 constexpr int kResizeTimerMs = 50;
 // A drag moves the window on every second mouse move, or at once when the
 // cursor jumped more than kMoveBurstPixels on one axis.

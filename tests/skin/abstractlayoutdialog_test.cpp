@@ -99,3 +99,66 @@ TEST_F(LayoutDialogTest, ReappliesWithRememberedHeightAndIgnoresEnterAndEscape) 
     EXPECT_EQ(canvas.pixel(100, 100), qRgb(0x22, 0x27, 0x2E));
     EXPECT_EQ(canvas.pixel(3, 3), qRgb(0x1B, 0x1F, 0x25));
 }
+
+namespace {
+void Mouse(QWidget &w, QEvent::Type type, QPoint global)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(global - w.geometry().topLeft()), QPointF(global), Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+}  // namespace
+
+class GroupDragTest : public SkinDirTest {
+protected:
+    void SetUp() override
+    {
+        SkinDirTest::SetUp();
+        WriteDoc("g/a.xml",
+                 "<layout><id>1</id><width>300</width><height>200</height><group>4</group>"
+                 "<mainOfGroup>true</mainOfGroup></layout>"
+                 "<layout><id>2</id><width>100</width><height>200</height><group>4</group>"
+                 "<magnetize>true</magnetize><resize>true</resize><miniWidth>80</miniWidth></layout>"
+                 "<layout><id>3</id><width>100</width><height>100</height><group>4</group></layout>");
+        ASSERT_TRUE(LoadSkin("g"));
+    }
+};
+
+// The main window drags its docked neighbour along; a magnetized window
+// snaps to a peer 9 pixels away but not 10 pixels away.
+TEST_F(GroupDragTest, DockedWindowsFollowAndPeersSnap) {
+    TestDialog main(1), side(2), far(3);
+    ASSERT_TRUE(main.Create(QRect(100, 100, 300, 200)));
+    ASSERT_TRUE(side.Create(QRect(400, 100, 100, 200)));  // touching main's right edge
+    ASSERT_TRUE(far.Create(QRect(900, 600, 100, 100)));
+    main.show();
+    side.show();
+    far.show();
+
+    Mouse(main, QEvent::MouseButtonPress, QPoint(150, 150));
+    Mouse(main, QEvent::MouseMove, QPoint(170, 160));
+    Mouse(main, QEvent::MouseButtonRelease, QPoint(170, 160));
+    EXPECT_EQ(main.geometry().topLeft(), QPoint(120, 110));
+    EXPECT_EQ(side.geometry().topLeft(), QPoint(420, 110));
+    EXPECT_EQ(far.geometry().topLeft(), QPoint(900, 600));
+
+    // Drag the side window so that its left edge is 9 pixels from the main
+    // window's right edge (420): it snaps onto it.
+    struct Case { int gap; int expectedLeft; };
+    for (const Case c : {Case{9, 420}, Case{10, 430}}) {
+        side.move(600, 110);
+        const QPoint start(650, 150);
+        Mouse(side, QEvent::MouseButtonPress, start);
+        Mouse(side, QEvent::MouseMove, start + QPoint(420 + c.gap - 600, 0));
+        Mouse(side, QEvent::MouseButtonRelease, start + QPoint(420 + c.gap - 600, 0));
+        EXPECT_EQ(side.geometry().left(), c.expectedLeft) << "gap " << c.gap;
+    }
+
+    // Resizing by the right edge is held at the minimum width.
+    side.move(600, 110);
+    Mouse(side, QEvent::MouseButtonPress, QPoint(699, 200));
+    Mouse(side, QEvent::MouseMove, QPoint(629, 200));
+    Mouse(side, QEvent::MouseButtonRelease, QPoint(629, 200));
+    EXPECT_EQ(side.geometry(), QRect(600, 110, 80, 200));
+}
