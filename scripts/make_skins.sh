@@ -6,5 +6,5 @@ set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
 cmake --build "$build" --target skingen
-"$build/dist/skingen" "$here/tools/skingen/templates" "$here/skins"
+"$build/devtools/skingen" "$here/tools/skingen/templates" "$here/skins"
 echo "skins rendered into $here/skins"

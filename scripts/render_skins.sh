@@ -7,4 +7,4 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$here/build}
 out=${1:-$build/skin-renders}
 cmake --build "$build" --target skinrender
-QT_QPA_PLATFORM=offscreen "$build/dist/skinrender" "$here/skins" "$out" ${2:-0}
+QT_QPA_PLATFORM=offscreen "$build/devtools/skinrender" "$here/skins" "$out" ${2:-0}
