@@ -115,3 +115,28 @@ TEST_F(ButtonDrawTest, LyricLookComesFromLrcComp) {
     EXPECT_EQ(look.bold, true);
     EXPECT_FALSE(look.italic.has_value());
 }
+
+// The frame's top line stops before the caption and resumes after it.
+TEST(GroupFrame, LeavesRoomForTheCaption) {
+    CComponentInfo c;
+    c.left = 10, c.top = 20, c.right = 150, c.bottom = 80;
+    c.props = {{"borderColor", "#ff0000"}, {"textColor", "#0000ff"}, {"gap", "6"}, {"text", "分组"},
+               {"font", "Sans"}, {"fontSize", "12"}};
+    QImage canvas(200, 100, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    DrawGroupFrame(painter, c);
+    painter.end();
+    const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
+    EXPECT_EQ(canvas.pixel(12, 20), red);    // first stretch of the top line
+    EXPECT_EQ(canvas.pixel(17, 20) | 0xFF000000, white);  // between the stretch and the caption
+    EXPECT_EQ(canvas.pixel(140, 20), red);   // top line after the caption
+    EXPECT_EQ(canvas.pixel(10, 50), red);    // left
+    EXPECT_EQ(canvas.pixel(150, 50), red);   // right
+    EXPECT_EQ(canvas.pixel(80, 80), red);    // bottom
+    bool captionInk = false;
+    for (int x = 22; x < 60; ++x)
+        for (int y = 15; y < 35; ++y)
+            captionInk = captionInk || (qBlue(canvas.pixel(x, y)) > 200 && qRed(canvas.pixel(x, y)) < 128);
+    EXPECT_TRUE(captionInk);
+}
