@@ -192,6 +192,15 @@ std::unique_ptr<CLayoutInfo> ReadLayout(const DocumentContext &doc, XmlNode node
 
 }  // namespace
 
+namespace {
+// Coordinates beyond any screen are clamped to this magnitude.
+constexpr long long kMaxCoordinate = 1 << 24;
+int ClampCoordinate(long long v)
+{
+    return static_cast<int>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate));
+}
+}  // namespace
+
 QString SkinsRoot()
 {
     return g_skinsRoot.isEmpty() ? Paths().skinsDir : g_skinsRoot;
@@ -342,23 +351,24 @@ QRect ComputeItemRect(int parentWidth, int parentHeight, CItemGeometry &item, in
 {
     // Alignment results are stored in the item so later calls see them.
     // Offsets derived from `right` or `bottom` are not stored: the item stays
-    // anchored to that edge when the parent is resized.
-    const int w = item.width > 0 ? item.width : defaultWidth;
-    const int h = item.height > 0 ? item.height : defaultHeight;
+    // anchored to that edge when the parent is resized. The arithmetic is
+    // done in 64 bits and clamped, so absurd document values cannot overflow.
+    const long long w = item.width > 0 ? item.width : defaultWidth;
+    const long long h = item.height > 0 ? item.height : defaultHeight;
     if (item.align == kAlignLeft)
         item.left = 0;
     else if (item.align == kAlignCenter)
-        item.left = (parentWidth - w) / 2;
+        item.left = ClampCoordinate((parentWidth - w) / 2);
     else if (item.align == kAlignRight)
-        item.left = parentWidth - w;
+        item.left = ClampCoordinate(parentWidth - w);
     if (item.valign == kAlignTop)
         item.top = 0;
     else if (item.valign == kAlignMiddle)
-        item.top = (parentHeight - h) / 2;
+        item.top = ClampCoordinate((parentHeight - h) / 2);
     else if (item.valign == kAlignBottom)
-        item.top = parentHeight - h;
+        item.top = ClampCoordinate(parentHeight - h);
 
-    auto span = [](int start, int end, int size, int extent, int &a, int &b) {
+    auto span = [](int start, int end, long long size, long long extent, long long &a, long long &b) {
         if (start != kUnset) {
             a = start;
             b = end != kUnset ? extent - end : start + size;
@@ -370,8 +380,9 @@ QRect ComputeItemRect(int parentWidth, int parentHeight, CItemGeometry &item, in
             b = size;
         }
     };
-    int x1, x2, y1, y2;
+    long long x1, x2, y1, y2;
     span(item.left, item.right, w, parentWidth, x1, x2);
     span(item.top, item.bottom, h, parentHeight, y1, y2);
-    return QRect(QPoint(x1, y1), QPoint(x2 - 1, y2 - 1));
+    return QRect(QPoint(ClampCoordinate(x1), ClampCoordinate(y1)),
+                 QPoint(ClampCoordinate(x2) - 1, ClampCoordinate(y2) - 1));
 }

@@ -46,6 +46,8 @@ TEST(ItemGeometry, PlacesItemsByOffsetsSizesAndAlignment) {
         {"right alignment", G(U, U, U, U, 50, U, kAlignRight, kAlignBottom), QRect(250, 188, 50, 12)},
         {"middle", G(U, U, U, U, U, 100, U, kAlignMiddle), QRect(0, 50, 16, 100)},
         {"zero width falls back", G(0, 0, U, U, 0, -3), QRect(0, 0, 16, 12)},
+        {"absurd values are clamped", G(2000000000, U, U, -2000000000, 2000000000, U),
+         QRect(QPoint(1 << 24, 1 << 24), QPoint((1 << 24) - 1, (1 << 24) - 1))},
     };
     for (Case c : cases) {
         const QRect r = ComputeItemRect(300, 200, c.item, 16, 12);
