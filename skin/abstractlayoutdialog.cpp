@@ -297,11 +297,7 @@ void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos)
     for (LayoutRect &r : m_dockedRects)
         r.Offset(delta.x(), delta.y());
     if (m_magnetize) {
-        std::vector<LayoutRect> peerRects;
-        for (const auto &peer : m_peers) {
-            if (peer && std::find(m_docked.begin(), m_docked.end(), peer) == m_docked.end())
-                peerRects.push_back(peer->WindowRect());
-        }
+        const std::vector<LayoutRect> peerRects = UndockedPeerRects();
         QPoint snap = SnapOffset(m_dragRect, peerRects, std::nullopt);
         // Docked windows snap against the peers that are not themselves.
         for (const LayoutRect &r : m_dockedRects) {
@@ -310,6 +306,10 @@ void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos)
         }
         if (snap.isNull())
             snap = SnapToWorkArea(m_dragRect, WorkArea());
+        for (size_t i = 0; snap.isNull() && i < m_dockedRects.size(); ++i) {
+            if (m_docked[i] && m_docked[i]->isVisible())
+                snap = SnapToWorkArea(m_dockedRects[i], WorkArea());
+        }
         m_dragRect.Offset(snap.x(), snap.y());
         for (LayoutRect &r : m_dockedRects)
             r.Offset(snap.x(), snap.y());
@@ -319,6 +319,16 @@ void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos)
     const bool burst = std::abs(delta.x()) > kMoveBurstPixels || std::abs(delta.y()) > kMoveBurstPixels;
     if (m_moveToggle || burst)
         CommitMove();
+}
+
+std::vector<LayoutRect> CAbstractLayoutDialog::UndockedPeerRects() const
+{
+    std::vector<LayoutRect> rects;
+    for (const auto &peer : m_peers) {
+        if (peer && std::find(m_docked.begin(), m_docked.end(), peer) == m_docked.end())
+            rects.push_back(peer->WindowRect());
+    }
+    return rects;
 }
 
 void CAbstractLayoutDialog::CommitMove()
@@ -335,7 +345,16 @@ void CAbstractLayoutDialog::Resize(const QPoint &globalPos)
 {
     const QPoint delta = globalPos - m_lastCursor;
     m_lastCursor = globalPos;
-    LayoutRect r = ResizeRect(m_dragRect, m_zone, delta.x(), delta.y(), SizeLimits::FromLayout(*m_layout));
+    const SizeLimits limits = SizeLimits::FromLayout(*m_layout);
+    LayoutRect r = ResizeRect(m_dragRect, m_zone, delta.x(), delta.y(), limits);
+    if (m_magnetize) {
+        // The moved edges snap like a moving window; the limits still hold.
+        const QPoint snap = SnapOffset(r, UndockedPeerRects(), WorkArea());
+        if (!snap.isNull()) {
+            r = ResizeRect(SnapResizedEdges(r, m_zone, snap), m_zone, 0, 0, limits);
+            m_lastCursor += snap;
+        }
+    }
     m_dragRect = r;
     if (r != m_appliedRect && !m_resizeTimer.isActive())
         m_resizeTimer.start(kResizeTimerMs, this);

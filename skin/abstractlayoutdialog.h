@@ -78,6 +78,8 @@ private:
     void MoveDrag(const QPoint &globalPos);
     // Moves the window and its docked windows to the dragged rectangles.
     void CommitMove();
+    // Rectangles of the group peers that are not docked to this window.
+    std::vector<LayoutRect> UndockedPeerRects() const;
     void Resize(const QPoint &globalPos);
     LayoutRect WorkArea() const;
     void PlaceBesideParentWindow();

@@ -99,6 +99,20 @@ LayoutRect ResizeRect(const LayoutRect &rect, ResizeZone zone, int dx, int dy,
     return r;
 }
 
+LayoutRect SnapResizedEdges(const LayoutRect &rect, ResizeZone zone, const QPoint &offset)
+{
+    LayoutRect r = rect;
+    if (zone == kZoneLeft || zone == kZoneTopLeft || zone == kZoneBottomLeft)
+        r.left += offset.x();
+    else if (zone == kZoneRight || zone == kZoneTopRight || zone == kZoneBottomRight)
+        r.right += offset.x();
+    if (zone == kZoneTop || zone == kZoneTopLeft || zone == kZoneTopRight)
+        r.top += offset.y();
+    else if (zone == kZoneBottom || zone == kZoneBottomLeft || zone == kZoneBottomRight)
+        r.bottom += offset.y();
+    return r;
+}
+
 bool SnapToPeer(const LayoutRect &r, const LayoutRect &p, std::optional<int> &dx,
                 std::optional<int> &dy)
 {

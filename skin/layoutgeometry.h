@@ -88,6 +88,10 @@ struct SizeLimits {
 LayoutRect ResizeRect(const LayoutRect &rect, ResizeZone zone, int dx, int dy,
                       const SizeLimits &limits);
 
+// Applies a snap offset to the edges a resize in zone moves (a resize never
+// shifts the edges it does not move).
+LayoutRect SnapResizedEdges(const LayoutRect &rect, ResizeZone zone, const QPoint &offset);
+
 // The snap of R against one peer P; returns true when anything snapped and
 // sets the axis offsets that snapped (others untouched).
 bool SnapToPeer(const LayoutRect &r, const LayoutRect &p, std::optional<int> &dx,

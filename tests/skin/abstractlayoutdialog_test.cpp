@@ -155,7 +155,16 @@ TEST_F(GroupDragTest, DockedWindowsFollowAndPeersSnap) {
         EXPECT_EQ(side.geometry().left(), c.expectedLeft) << "gap " << c.gap;
     }
 
+    // A resized edge snaps to a peer's edge within reach.
+    side.move(520, 300);
+    side.resize(100, 200);
+    Mouse(side, QEvent::MouseButtonPress, QPoint(521, 400));   // left edge
+    Mouse(side, QEvent::MouseMove, QPoint(531 - 105, 400));     // left edge to 426, 6 from 420
+    Mouse(side, QEvent::MouseButtonRelease, QPoint(531 - 105, 400));
+    EXPECT_EQ(side.geometry(), QRect(420, 300, 200, 200));
+
     // Resizing by the right edge is held at the minimum width.
+    side.resize(100, 200);
     side.move(600, 110);
     Mouse(side, QEvent::MouseButtonPress, QPoint(699, 200));
     Mouse(side, QEvent::MouseMove, QPoint(629, 200));
