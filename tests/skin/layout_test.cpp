@@ -186,3 +186,27 @@ TEST_F(LayoutLoadTest, DefaultFailureEndsTheProcess) {
         },
         ::testing::ExitedWithCode(255), "加载XML资源失败。-_-//");
 }
+
+// Odd but well-formed documents load quietly and give sane records.
+TEST_F(LayoutLoadTest, OddDocumentsLoadQuietly) {
+    WriteDoc("odd/a.xml",
+             "<layout><title>no id</title></layout>"
+             "<layout><id>12abc</id><width>99999999999</width><miniWidth>x</miniWidth>"
+             "<components><item/><item id='c'><style ref='  c.c  missing '/><style ref='ignored'/>"
+             "<prop value='no id'/><resource id='r' path=''/></item></components></layout>"
+             "<style><item id='c'><prop id='p' value='1'/></item></style>");
+    Write("odd/notes.txt", "not a document");
+    Write("odd/sub/b.xml", "<broken");  // subfolders are not read
+    ASSERT_TRUE(LoadSkin("odd"));
+    CLayoutInfo *l = FindLayout(12);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->InitialWidth(), INT_MAX);
+    EXPECT_EQ(l->miniWidth, 0);
+    EXPECT_NE(FindLayout(kUnset), nullptr);
+    CComponentInfo *c = FindComponent(l, "c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->styleRefs, (QStringList{"c.c", "a.missing"}));
+    EXPECT_EQ(c->props.value(""), "no id");
+    EXPECT_EQ(GetResourceImage(c->resources.value("r")), nullptr);
+    EXPECT_NE(FindComponent(l, ""), nullptr);
+}
