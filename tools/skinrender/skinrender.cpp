@@ -5,7 +5,10 @@
 // digits and the spectrum with made-up values). Also composes a scene of
 // the main window with its docked lyric and play-list windows.
 //
-// Usage: skinrender <skins folder> <output folder>
+// Usage: skinrender <skins folder> <output folder> [hue angle]
+//        skinrender --show <skins folder> <skin> <layout id> [milliseconds]
+// The second form shows one layout as a real window (for a look under a
+// display, or a screenshot under Xvfb) and quits after the given time.
 
 #include "skin/abstractlayoutdialog.h"
 #include "skin/hue.h"
@@ -17,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -25,11 +29,26 @@ namespace {
 
 const QColor kDesktop("#3A4550");
 
-// A layout dialog that only exists to be rendered.
+void PaintComponents(QPainter &p, CLayoutInfo *layout, const QSize &size, const QString &skinsDir);
+
+// A layout dialog that only exists to be rendered (or shown as a real
+// window with --show).
 class PreviewDialog : public CAbstractLayoutDialog {
 public:
-    explicit PreviewDialog(int id) : CAbstractLayoutDialog(id) {}
+    PreviewDialog(int id, const QString &skinsDir = QString()) : CAbstractLayoutDialog(id), m_skinsDir(skinsDir) {}
     void ArrangeComponents(bool, bool) override {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        PaintBackground(p);
+        PaintComponents(p, Layout(), size(), m_skinsDir);
+    }
+
+private:
+    QString m_skinsDir;
 };
 
 QColor StyleQColor(const CComponentInfo &c, const char *key, const QColor &fallback = QColor())
@@ -368,6 +387,16 @@ void DrawDeskLyric(QPainter &p, const QRect &client, const QString &skinsDir)
     p.drawImage(at, colored);
 }
 
+void PaintComponents(QPainter &p, CLayoutInfo *layout, const QSize &size, const QString &skinsDir)
+{
+    if (!layout)
+        return;
+    for (CComponentInfo &c : layout->components)
+        DrawComponent(p, c, size.width(), size.height());
+    if (layout->id == 154)
+        DrawDeskLyric(p, QRect(QPoint(0, 0), size), skinsDir);
+}
+
 // Renders one layout; the result has the window's size with the region's
 // outside transparent.
 QImage RenderLayout(int id, const QString &skinsDir)
@@ -388,10 +417,7 @@ QImage RenderLayout(int id, const QString &skinsDir)
     QPainter p(&image);
     p.setRenderHint(QPainter::TextAntialiasing);
     dialog.PaintBackground(p);
-    for (CComponentInfo &c : layout->components)
-        DrawComponent(p, c, size.width(), size.height());
-    if (id == 154)
-        DrawDeskLyric(p, QRect(QPoint(0, 0), size), skinsDir);
+    PaintComponents(p, layout, size, skinsDir);
     p.end();
     const QRegion region = dialog.WindowRegion();
     if (!layout->layer && !region.isEmpty()) {
@@ -438,8 +464,29 @@ QImage Scene(const QString &skinsDir)
 
 }  // namespace
 
+int ShowWindow(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        fprintf(stderr, "usage: skinrender --show <skins folder> <skin> <layout id> [milliseconds]\n");
+        return 2;
+    }
+    const QString skinsDir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + "/";
+    SetSkinsRoot(skinsDir);
+    if (!LoadSkin(QString::fromLocal8Bit(argv[3])))
+        return 1;
+    PreviewDialog dialog(atoi(argv[4]), skinsDir);
+    if (!dialog.Create(QRect(40, 40, 1, 1)))
+        return 1;
+    dialog.show();
+    QTimer::singleShot(argc > 5 ? atoi(argv[5]) : 3000, &app, &QApplication::quit);
+    return app.exec();
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--show")
+        return ShowWindow(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
