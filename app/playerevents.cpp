@@ -32,7 +32,7 @@ std::intptr_t CMusicEventListener::HandlePlayerEvent(int type, std::intptr_t val
         break;
     case PlayerEventLyricLoading:
         if (value)
-            OnLyricLoading(reinterpret_cast<MusicEntry *>(value));
+            OnLyricLoading(reinterpret_cast<const MusicEntry *>(value));
         break;
     case PlayerEventLyricReady:
         if (value)
@@ -40,7 +40,7 @@ std::intptr_t CMusicEventListener::HandlePlayerEvent(int type, std::intptr_t val
         break;
     case PlayerEventEntryUpdated:
         if (value)
-            OnEntryUpdated(reinterpret_cast<MusicEntry *>(value));
+            OnEntryUpdated(reinterpret_cast<const MusicEntry *>(value));
         break;
     case PlayerEventListsReloaded: OnListsReloaded(); break;
     default: break;

@@ -49,9 +49,9 @@ public:
     virtual void OnSettingsChanged() {}
     virtual void OnFetchState(int status) {}
     virtual void OnPlayState(int state) {}
-    virtual void OnLyricLoading(MusicEntry *entry) {}
+    virtual void OnLyricLoading(const MusicEntry *entry) {}
     virtual void OnLyricReady(const QString &lyricPath) {}
-    virtual void OnEntryUpdated(MusicEntry *entry) {}
+    virtual void OnEntryUpdated(const MusicEntry *entry) {}
     virtual void OnListsReloaded() {}
 
     // With divisor d, OnPlayTick runs on every (d + 1)-th tick.

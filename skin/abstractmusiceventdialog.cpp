@@ -24,21 +24,17 @@ CAbstractMusicEventDialog::~CAbstractMusicEventDialog()
 
 int CAbstractMusicEventDialog::OnPlayerEvent(int type, const void *value)
 {
-    const int *number = static_cast<const int *>(value);
-    switch (type) {
-    case kEventTick: OnPlayTick(); break;
-    case kEventSkin: ApplyLayout(); break;
-    case kEventHue: OnHueChanged(number ? *number : 0); break;
-    case kEventSettings: OnSettingsChanged(); break;
-    case kEventPlayState: if (number) OnPlayState(*number); break;
-    case kEventFetchState: if (number) OnFetchState(*number); break;
-    case kEventLyricLoading: if (value) OnLyricLoading(static_cast<const MusicEntry *>(value)); break;
-    case kEventLyricReady: if (value) OnLyricReady(*static_cast<const QString *>(value)); break;
-    case kEventEntryUpdated: if (value) OnEntryUpdated(static_cast<const MusicEntry *>(value)); break;
-    case kEventListsReloaded: OnListsReloaded(); break;
-    default: break;
-    }
-    return 0;
+    return static_cast<int>(HandlePlayerEvent(type, reinterpret_cast<std::intptr_t>(value)));
+}
+
+void CAbstractMusicEventDialog::OnSkinReload()
+{
+    ApplyLayout();
+}
+
+void CAbstractMusicEventDialog::OnHueChanged(int angle)
+{
+    CAbstractLayoutDialog::OnHueChanged(angle);
 }
 
 void CAbstractMusicEventDialog::BroadcastToAll(int type, int value)
