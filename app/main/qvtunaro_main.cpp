@@ -3,6 +3,9 @@
 
 #include "app/qvtunaroapp.h"
 #include "library/albumstore.h"
+#include "skin/skincatalog.h"
+#include "skin/skinimage.h"
+#include "skin/style.h"
 #include "platform/fatalsignals.h"
 #include "platform/messagebox.h"
 
@@ -17,18 +20,28 @@ namespace {
 
 CQvTunaroApp *g_app = nullptr;
 
-// Skin folders under skins/ that hold a "skin.ini" ("common" is shared,
-// not a skin). Stands in for the skin catalogue until the skin engine
-// provides it.
-QStringList ListSkinFolders(const QString &skinsDir) {
-    QStringList skins;
-    const QStringList folders = QDir(skinsDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                                         QDir::Name);
-    for (const QString &folder : folders) {
-        if (folder != "common" && QFileInfo::exists(skinsDir + folder + "/skin.ini"))
-            skins.append(folder);
-    }
-    return skins;
+// The skin catalogue of this process and the hue angle to start with.
+std::vector<CSkinInfo> g_skinCatalog;
+int g_startHue = 0;
+
+// The skin's lyric look in the configuration's terms.
+std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
+    const SkinLyricLook look = ReadSkinLyricLook();
+    if (!look.hasComponent)
+        return std::nullopt;
+    auto color = [](const std::optional<ColorRef> &c) -> std::optional<int> {
+        return c ? std::optional<int>(static_cast<int>(*c)) : std::nullopt;
+    };
+    SkinLyricStyle style;
+    style.fontColor = color(look.fontColor);
+    style.backColor = color(look.backColor);
+    style.highLineColor = color(look.highlightColor);
+    style.font = look.face;
+    style.fontSize = look.size;
+    style.rowGap = look.rowGap;
+    style.bold = look.bold;
+    style.italic = look.italic;
+    return style;
 }
 
 void LogHandOver(const HandOverMessage &message) {
@@ -43,6 +56,7 @@ void LogHandOver(const HandOverMessage &message) {
 // Runs the event loop until the user closes the window or the process is
 // asked to end. The skinned main window takes this place once it exists.
 void RunParentDialog(CQvTunaroApp &app) {
+    app.Config()->SetSkinLyricStyleSource(CurrentSkinLyricStyle);
     QObject::connect(app.Instance(), &CSingleInstance::messageReceived, LogHandOver);
     QuitEventLoopOnTermination();
     std::unique_ptr<QLabel> window;
@@ -68,7 +82,16 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(ProductName());
 
     StartupHooks hooks;
-    hooks.loadSkinCatalog = [] { return ListSkinFolders(Paths().skinsDir); };
+    hooks.setHueAngle = [](int angle) { g_startHue = angle; };
+    hooks.loadSkinCatalog = [] {
+        g_skinCatalog = LoadSkinCatalog(Paths().skinsDir);
+        QStringList names;
+        for (const CSkinInfo &skin : g_skinCatalog)
+            names.append(skin.name);
+        return names;
+    };
+    hooks.chooseSkin = [](const QString &name) { StartSkin(g_skinCatalog, name, g_startHue); };
+    hooks.releaseSkin = [] { ClearAllSkinCaches(); };
     hooks.runParentDialog = RunParentDialog;
     hooks.loadAlbums = [] {
         AlbumStore *store = AlbumStore::Instance();
@@ -85,6 +108,16 @@ int main(int argc, char **argv) {
     CQvTunaroApp app(QApplication::arguments().mid(1), Paths(), InstancePaths::ForCurrentUser(),
                      std::move(hooks));
     g_app = &app;
+    SkinEventHooks skinHooks;
+    skinHooks.storeSkinName = [&app](const QString &name) {
+        if (app.Config())
+            app.Config()->skin = name;
+    };
+    skinHooks.storeHueAngle = [&app](int angle) {
+        if (app.Config())
+            app.Config()->hueAngle = angle;
+    };
+    SetSkinEventHooks(std::move(skinHooks));
     InstallFatalSignalHandlers([] { if (g_app) g_app->EmergencySave(); }, Paths().cacheDir);
     const int code = app.Run();
     g_app = nullptr;
