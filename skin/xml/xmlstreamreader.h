@@ -12,8 +12,9 @@
 // has already seen its beginning: handlers keep what they collect aside and
 // use it only after a true result.
 //
-// A reader may be used by one thread at a time; the handler is called on the
-// reading thread, during ReadFile/ReadBytes only.
+// A reader holds no state between reads: several threads may read through
+// one reader at once. The handler is called on the calling thread, during
+// ReadFile/ReadBytes only.
 
 #include <QByteArray>
 #include <QString>

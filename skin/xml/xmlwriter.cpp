@@ -127,17 +127,28 @@ bool IsXmlChar(char16_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
 }
 
-// UTF-8 of text without the characters XML 1.0 cannot hold, byte for byte
-// what CXmlParser::CreateElement stores: ASCII directly, the rest filtered
-// and then encoded by Qt as there.
-void SafeUtf8(const QString &text, std::string &out) {
-    out.clear();
+// Appends the UTF-8 of text without the characters XML 1.0 cannot hold,
+// byte for byte what CXmlParser::CreateElement stores (ASCII directly, the
+// rest filtered and then encoded by Qt as there). With escape set, "<", ">",
+// "&" and carriage returns become references, as the serialiser writes text
+// content for UTF-8 output.
+void AppendSafeUtf8(const QString &text, bool escape, std::string &out) {
     const char16_t *chars = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype count = text.size();
     qsizetype i = 0;
     for (; i < count && chars[i] < 0x80; ++i) {
+        const char c = static_cast<char>(chars[i]);
+        if (escape) {
+            switch (c) {
+            case '<': out.append("&lt;", 4); continue;
+            case '>': out.append("&gt;", 4); continue;
+            case '&': out.append("&amp;", 5); continue;
+            case '\r': out.append("&#13;", 5); continue;
+            default: break;
+            }
+        }
         if (IsXmlChar(chars[i]))
-            out.push_back(static_cast<char>(chars[i]));
+            out.push_back(c);
     }
     if (i == count)
         return;
@@ -148,14 +159,9 @@ void SafeUtf8(const QString &text, std::string &out) {
             rest.append(QChar(chars[i]));
     }
     const QByteArray utf8 = rest.toUtf8();
-    out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
-}
-
-// Text content as the serialiser escapes it for UTF-8 output.
-void AppendEscaped(const std::string &utf8, std::string &out) {
-    const char *run = utf8.data();
+    const char *run = utf8.constData();
     const char *end = run + utf8.size();
-    for (const char *p = run; p < end; ++p) {
+    for (const char *p = run; escape && p < end; ++p) {
         const char *entity = nullptr;
         switch (*p) {
         case '<': entity = "&lt;"; break;
@@ -277,10 +283,24 @@ void CXmlWriter::TextElement(const char *name, const QString &text) {
 }
 
 void CXmlWriter::IntElement(const char *name, qint64 value) {
-    // The digits QString::number gives, which CreateIntElement stores.
+    // The digits QString::number gives, which CreateIntElement stores; they
+    // need no escaping.
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    TextElement(name, QString::fromLatin1(digits, static_cast<qsizetype>(result.ptr - digits)));
+    const size_t length = static_cast<size_t>(result.ptr - digits);
+    if (m_mode == Mode::kTree) {
+        TextElement(name, QString::fromLatin1(digits, static_cast<qsizetype>(length)));
+        return;
+    }
+    if (!m_started || m_open.empty())
+        return;
+    OpenTag(name, true);
+    if (m_mode == Mode::kIndented) {
+        m_out.append(digits, length);
+    } else {
+        AppendCdata(std::string(digits, length), m_out);
+    }
+    EndElement();
 }
 
 bool CXmlWriter::Save(const QString &path) {
@@ -329,11 +349,13 @@ void CXmlWriter::OpenTag(const char *name, bool holdsText) {
 }
 
 void CXmlWriter::AppendValue(const QString &text) {
-    SafeUtf8(text, t_valueScratch);
-    if (m_mode == Mode::kIndented)
-        AppendEscaped(t_valueScratch, m_out);
-    else
-        AppendCdata(t_valueScratch, m_out);
+    if (m_mode == Mode::kIndented) {
+        AppendSafeUtf8(text, true, m_out);
+        return;
+    }
+    t_valueScratch.clear();
+    AppendSafeUtf8(text, false, t_valueScratch);
+    AppendCdata(t_valueScratch, m_out);
 }
 
 void CXmlWriter::AppendIndent(size_t level) {

@@ -125,6 +125,7 @@ TEST(XmlWriter, WritesWhatTheTreeAndStyleSheetWrite) {
     const Case cases[] = {
         {"no style sheet", QByteArray(), false},
         {"not XML", "<xsl:stylesheet", false},
+        {"XML but no style sheet", "<?xml version=\"1.0\"?><notxsl/>", false},
         {"the shipped sheet", ReadFileBytes(ShippedStyleSheet()), true},
         {"transform root, comments, no strip-space, no method",
          Sheet("<!-- c -->\n<xsl:output indent=\"yes\"/>\n" + kCopy,
