@@ -2,17 +2,18 @@
 
 #include "platform/apppaths.h"
 #include "skin/xml/xmlparser.h"
+#include "skin/xml/xmlstreamreader.h"
+#include "skin/xml/xmlwriter.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <climits>
 #include <mutex>
-#include <unordered_map>
+#include <string>
 
 namespace {
 
-constexpr char kDeclaration[] = "version='1.0'";
 // At most this many "music" elements of one album are read from a file;
 // the album keeps the first Album::kMaxEntries of them.
 constexpr int kMaxMusicElementsRead = 1000;
@@ -42,67 +43,241 @@ constexpr const char *kMusicFieldNames[kFieldCount] = {
     "id", "name", "author", "type", "subtk", "localPath", "onlinePath", "fileSize", "onlineLrc",
     "duration"};
 
-void SetMusicField(MusicEntry &entry, int field, XmlNode node) {
+// The album files are read in one pass, without a document tree: a store
+// holds up to about 100 000 entries. The result is what these selections
+// give on the document:
+// - playlist.xml: every "//albums/album" element (globallist.xml:
+//   "//globalPlayList/albums/album"), in document order, even one nested in
+//   another;
+// - of an album: the text of its first "id", "name" and "modifiedTime"
+//   child, and its "musics/music" elements, at most kMaxMusicElementsRead;
+// - of a music element: the text of its first child of each field name;
+// - globallist.xml: the texts of the "//globalPlayList/position" elements.
+// The text of an element is all the character data inside it, as
+// CXmlParser::GetText gives it. A file that is not well-formed (or declares
+// entities) gives nothing.
+
+// Element names told apart while reading; the music fields come first, in
+// MusicField order.
+enum AlbumFileName {
+    kNameAlbums = kFieldCount, kNameAlbum, kNameGlobalPlayList, kNamePosition, kNameMusics,
+    kNameMusic, kNameModifiedTime
+};
+
+const CXmlStreamReader &AlbumFileReader() {
+    static const CXmlStreamReader reader([] {
+        std::vector<QByteArray> names(kMusicFieldNames, kMusicFieldNames + kFieldCount);
+        for (const char *name :
+             {"albums", "album", "globalPlayList", "position", "musics", "music", "modifiedTime"})
+            names.emplace_back(name);
+        return names;
+    }());
+    return reader;
+}
+
+// GetTextInt with default 0.
+int TextInt(const QString &text) { return text.isEmpty() ? 0 : CXmlParser::ParseLeadingInt(text); }
+
+void SetMusicField(MusicEntry &entry, int field, const QString &text) {
     switch (field) {
-    case kFieldId: entry.id = CXmlParser::GetText(node); break;
-    case kFieldName: entry.name = CXmlParser::GetText(node); break;
-    case kFieldAuthor: entry.author = CXmlParser::GetText(node); break;
-    case kFieldType: entry.type = CXmlParser::GetTextInt(node, 0); break;
-    case kFieldSubtk: entry.subtk = CXmlParser::GetTextInt(node, 0); break;
-    case kFieldLocalPath: entry.localPath = CXmlParser::GetText(node); break;
-    case kFieldOnlinePath: entry.onlinePath = CXmlParser::GetText(node); break;
-    case kFieldFileSize: entry.fileSize = ParseSize(CXmlParser::GetText(node)); break;
-    case kFieldOnlineLrc: entry.onlineLrc = CXmlParser::GetText(node); break;
-    case kFieldDuration: entry.durationSec = CXmlParser::GetTextInt(node, 0); break;
+    case kFieldId: entry.id = text; break;
+    case kFieldName: entry.name = text; break;
+    case kFieldAuthor: entry.author = text; break;
+    case kFieldType: entry.type = TextInt(text); break;
+    case kFieldSubtk: entry.subtk = TextInt(text); break;
+    case kFieldLocalPath: entry.localPath = text; break;
+    case kFieldOnlinePath: entry.onlinePath = text; break;
+    case kFieldFileSize: entry.fileSize = ParseSize(text); break;
+    case kFieldOnlineLrc: entry.onlineLrc = text; break;
+    case kFieldDuration: entry.durationSec = TextInt(text); break;
     default: break;
     }
 }
 
-// Appends the entries of an "album" element's "musics/music" elements: at
-// most kMaxMusicElementsRead are looked at, and the album keeps what fits.
-//
-// A store holds up to about 100 000 entries, so fields are not looked up
-// entry by entry. For each field two selections run per album: the "music"
-// elements that have the field, and the first such field of each of them.
-// Both are in document order and pair up one to one.
-void ReadMusics(const CXmlParser &xml, XmlNode albumNode, Album &album) {
-    const XmlNodeListPtr musics = xml.SelectNodes(albumNode, "musics/music");
-    const int count = musics ? std::min(musics->length(), kMaxMusicElementsRead) : 0;
-    if (count == 0)
-        return;
-    std::vector<std::unique_ptr<MusicEntry>> entries(static_cast<size_t>(count));
-    std::unordered_map<XmlNode, MusicEntry *> entryOf;
-    entryOf.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        entries[static_cast<size_t>(i)] = std::make_unique<MusicEntry>();
-        entryOf.emplace(musics->item(i), entries[static_cast<size_t>(i)].get());
-    }
+enum class AlbumFileKind { kPlaylist, kGlobalList, kGlobalPositions };
 
-    for (int field = 0; field < kFieldCount; ++field) {
-        const QLatin1String name(kMusicFieldNames[field]);
-        const XmlNodeListPtr owners =
-            xml.SelectNodes(albumNode, QStringLiteral("musics/music[%1]").arg(name));
-        const XmlNodeListPtr values =
-            xml.SelectNodes(albumNode, QStringLiteral("musics/music/%1[1]").arg(name));
-        if (!owners || !values)
-            continue;
-        const int pairs = std::min(owners->length(), values->length());
-        for (int i = 0; i < pairs; ++i) {
-            const auto found = entryOf.find(owners->item(i));
-            if (found != entryOf.end())
-                SetMusicField(*found->second, field, values->item(i));
-        }
+// An "album" element as read: at most kMaxMusicElementsRead entries.
+struct AlbumRecord {
+    QString id;
+    QString name;
+    int modifiedTime = 0;
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+};
+
+// What one album file holds, in document order.
+struct AlbumFileContent {
+    std::vector<AlbumRecord> albums;
+    QStringList positions;  // globallist.xml only
+};
+
+// Builds AlbumFileContent from the reader's events (see above).
+class AlbumFileHandler : public CXmlStreamHandler {
+public:
+    explicit AlbumFileHandler(AlbumFileKind kind) : m_kind(kind) {}
+
+    void StartElement(int nameId) override;
+    void EndElement() override;
+    void Characters(const char *utf8, int length) override;
+
+    // Meaningful only after the reader accepted the whole file.
+    AlbumFileContent TakeContent() { return std::move(m_content); }
+
+private:
+    // An album element being read.
+    struct OpenAlbum {
+        size_t depth = 0;  // of the album element (the root element is 0)
+        size_t slot = 0;   // its place in m_content.albums
+        AlbumRecord record;
+        unsigned fieldsSeen = 0;      // album children already taken, by name bit
+        int musicElements = 0;        // "musics/music" elements met
+        MusicEntry *entry = nullptr;  // the music element being read, if kept
+        unsigned entryFieldsSeen = 0;
+    };
+    // An element whose text is being collected, and where the text goes.
+    struct Capture {
+        size_t depth = 0;
+        int nameId = 0;
+        size_t album = 0;             // index in m_openAlbums (album fields)
+        MusicEntry *entry = nullptr;  // music fields
+        int position = -1;            // index in m_content.positions
+        std::string text;
+    };
+
+    // The name of the open element `up` levels above a new element (0: its parent).
+    int OpenName(size_t up) const {
+        return up < m_path.size() ? m_path[m_path.size() - 1 - up] : -1;
     }
-    for (std::unique_ptr<MusicEntry> &entry : entries)
-        album.Append(std::move(entry));
+    bool IsAlbumElement(int nameId) const;
+    void StartChildOf(size_t albumIndex, size_t depth, int nameId);
+    Capture &Collect(size_t depth, int nameId);
+    void Finish(const Capture &capture);
+    void FinishAlbum(OpenAlbum &album);
+
+    AlbumFileKind m_kind;
+    std::vector<int> m_path;  // name ids of the open elements
+    std::vector<OpenAlbum> m_openAlbums;
+    std::vector<Capture> m_captures;  // the first m_captureCount are open
+    size_t m_captureCount = 0;
+    AlbumFileContent m_content;
+};
+
+bool AlbumFileHandler::IsAlbumElement(int nameId) const {
+    if (nameId != kNameAlbum || OpenName(0) != kNameAlbums)
+        return false;
+    switch (m_kind) {
+    case AlbumFileKind::kPlaylist: return true;
+    case AlbumFileKind::kGlobalList: return OpenName(1) == kNameGlobalPlayList;
+    case AlbumFileKind::kGlobalPositions: return false;
+    }
+    return false;
 }
 
-std::unique_ptr<Album> ReadAlbumElement(const CXmlParser &xml, XmlNode albumNode) {
-    auto album = std::make_unique<Album>(xml.GetChildText(albumNode, "id"),
-                                         xml.GetChildText(albumNode, "name"),
-                                         xml.GetChildInt(albumNode, "modifiedTime", 0));
-    ReadMusics(xml, albumNode, *album);
-    return album;
+void AlbumFileHandler::StartElement(int nameId) {
+    const size_t depth = m_path.size();
+    for (size_t i = 0; i < m_openAlbums.size(); ++i)
+        StartChildOf(i, depth, nameId);
+    if (IsAlbumElement(nameId)) {
+        OpenAlbum album;
+        album.depth = depth;
+        album.slot = m_content.albums.size();
+        m_content.albums.emplace_back();
+        m_openAlbums.push_back(std::move(album));
+    }
+    if (m_kind != AlbumFileKind::kPlaylist && nameId == kNamePosition &&
+        OpenName(0) == kNameGlobalPlayList) {
+        m_content.positions.append(QString());
+        Collect(depth, nameId).position = static_cast<int>(m_content.positions.size() - 1);
+    }
+    m_path.push_back(nameId);
+}
+
+void AlbumFileHandler::StartChildOf(size_t albumIndex, size_t depth, int nameId) {
+    OpenAlbum &album = m_openAlbums[albumIndex];
+    const size_t level = depth - album.depth;  // 1: a child of the album element
+    if (level == 1 &&
+        (nameId == kFieldId || nameId == kFieldName || nameId == kNameModifiedTime)) {
+        const unsigned bit = 1u << nameId;
+        if (!(album.fieldsSeen & bit)) {
+            album.fieldsSeen |= bit;
+            Collect(depth, nameId).album = albumIndex;
+        }
+    } else if (level == 2 && nameId == kNameMusic && OpenName(0) == kNameMusics) {
+        album.entry = nullptr;
+        if (album.musicElements++ < kMaxMusicElementsRead) {
+            album.record.entries.push_back(std::make_unique<MusicEntry>());
+            album.entry = album.record.entries.back().get();
+            album.entryFieldsSeen = 0;
+        }
+    } else if (level == 3 && album.entry && nameId >= 0 && nameId < kFieldCount &&
+               !(album.entryFieldsSeen & (1u << nameId))) {
+        album.entryFieldsSeen |= 1u << nameId;
+        Collect(depth, nameId).entry = album.entry;
+    }
+}
+
+AlbumFileHandler::Capture &AlbumFileHandler::Collect(size_t depth, int nameId) {
+    if (m_captureCount == m_captures.size())
+        m_captures.emplace_back();
+    Capture &capture = m_captures[m_captureCount++];
+    capture.depth = depth;
+    capture.nameId = nameId;
+    capture.album = 0;
+    capture.entry = nullptr;
+    capture.position = -1;
+    capture.text.clear();  // keeps its buffer for the next text
+    return capture;
+}
+
+void AlbumFileHandler::Characters(const char *utf8, int length) {
+    for (size_t i = 0; i < m_captureCount; ++i)
+        m_captures[i].text.append(utf8, static_cast<size_t>(length));
+}
+
+void AlbumFileHandler::EndElement() {
+    if (m_path.empty())
+        return;
+    m_path.pop_back();
+    const size_t depth = m_path.size();  // of the element that ends
+    while (m_captureCount > 0 && m_captures[m_captureCount - 1].depth == depth)
+        Finish(m_captures[--m_captureCount]);
+    for (OpenAlbum &album : m_openAlbums) {
+        if (depth == album.depth + 2)
+            album.entry = nullptr;  // a child of "musics" ends
+    }
+    if (!m_openAlbums.empty() && m_openAlbums.back().depth == depth) {
+        FinishAlbum(m_openAlbums.back());
+        m_openAlbums.pop_back();
+    }
+}
+
+void AlbumFileHandler::Finish(const Capture &capture) {
+    const QString text =
+        QString::fromUtf8(capture.text.data(), static_cast<qsizetype>(capture.text.size()));
+    if (capture.position >= 0) {
+        m_content.positions[capture.position] = text;
+    } else if (capture.entry) {
+        SetMusicField(*capture.entry, capture.nameId, text);
+    } else {
+        AlbumRecord &album = m_openAlbums[capture.album].record;
+        if (capture.nameId == kFieldId)
+            album.id = text;
+        else if (capture.nameId == kFieldName)
+            album.name = text;
+        else
+            album.modifiedTime = TextInt(text);
+    }
+}
+
+void AlbumFileHandler::FinishAlbum(OpenAlbum &open) {
+    m_content.albums[open.slot] = std::move(open.record);
+}
+
+// The content of an album file; nothing when it is missing or unreadable.
+std::optional<AlbumFileContent> ReadAlbumFile(const QString &path, AlbumFileKind kind) {
+    AlbumFileHandler handler(kind);
+    if (!AlbumFileReader().ReadFile(path, handler))
+        return std::nullopt;
+    return handler.TakeContent();
 }
 
 // The key of a "position" text ("key:index"), or a null string without ':'.
@@ -112,32 +287,37 @@ QString PositionTextKey(const QString &text) {
 }
 
 // ---- writing ------------------------------------------------------------
+//
+// Every element is written as CXmlParser::CreateElement makes it (an element
+// holding text, an empty one for "album", "musics" and "music"), so the
+// files keep their layout (one line per album under the indenting style
+// sheet).
 
-XmlNode WriteMusicElement(CXmlParser &xml, const MusicEntry &entry) {
-    XmlNode music = xml.CreateElement("music", QString());
-    xml.AppendChild(music, xml.CreateElement("id", entry.id));
-    xml.AppendChild(music, xml.CreateElement("name", entry.name));
-    xml.AppendChild(music, xml.CreateElement("author", entry.author));
-    xml.AppendChild(music, xml.CreateIntElement("type", entry.type));
-    xml.AppendChild(music, xml.CreateIntElement("subtk", entry.subtk));
-    xml.AppendChild(music, xml.CreateElement("localPath", entry.localPath));
-    xml.AppendChild(music, xml.CreateElement("onlinePath", entry.onlinePath));
-    xml.AppendChild(music, xml.CreateElement("fileSize", QString::number(entry.fileSize)));
-    xml.AppendChild(music, xml.CreateElement("onlineLrc", entry.onlineLrc));
-    xml.AppendChild(music, xml.CreateIntElement("duration", entry.durationSec));
-    return music;
+void WriteMusicElement(CXmlWriter &xml, const MusicEntry &entry) {
+    xml.StartElement("music", QString());
+    xml.TextElement("id", entry.id);
+    xml.TextElement("name", entry.name);
+    xml.TextElement("author", entry.author);
+    xml.IntElement("type", entry.type);
+    xml.IntElement("subtk", entry.subtk);
+    xml.TextElement("localPath", entry.localPath);
+    xml.TextElement("onlinePath", entry.onlinePath);
+    xml.IntElement("fileSize", entry.fileSize);
+    xml.TextElement("onlineLrc", entry.onlineLrc);
+    xml.IntElement("duration", entry.durationSec);
+    xml.EndElement();
 }
 
-XmlNode WriteAlbumElement(CXmlParser &xml, const Album &album) {
-    XmlNode node = xml.CreateElement("album", QString());
-    xml.AppendChild(node, xml.CreateElement("id", album.Id()));
-    xml.AppendChild(node, xml.CreateElement("name", album.Name()));
-    xml.AppendChild(node, xml.CreateIntElement("modifiedTime", album.ModifiedTime()));
-    XmlNode musics = xml.CreateElement("musics", QString());
+void WriteAlbumElement(CXmlWriter &xml, const Album &album) {
+    xml.StartElement("album", QString());
+    xml.TextElement("id", album.Id());
+    xml.TextElement("name", album.Name());
+    xml.IntElement("modifiedTime", album.ModifiedTime());
+    xml.StartElement("musics", QString());
     for (int i = 0; i < album.Count(); ++i)
-        xml.AppendChild(musics, WriteMusicElement(xml, *album.EntryAt(i)));
-    xml.AppendChild(node, musics);
-    return node;
+        WriteMusicElement(xml, *album.EntryAt(i));
+    xml.EndElement();
+    xml.EndElement();
 }
 
 // ---- the process-wide store -------------------------------------------
@@ -350,29 +530,26 @@ int AlbumStore::FirstAlbumWithEntries() const {
 // ---- files ----------------------------------------------------------------
 
 void AlbumStore::LoadAlbums() {
-    CXmlParser xml;
-    if (!xml.LoadFile(m_storage.PlaylistPath()))
+    std::optional<AlbumFileContent> file =
+        ReadAlbumFile(m_storage.PlaylistPath(), AlbumFileKind::kPlaylist);
+    if (!file)
         return;
-    const XmlNodeListPtr nodes = xml.SelectNodes("//albums/album");
-    const int count = nodes ? nodes->length() : 0;
-    for (int i = 0; i < count; ++i) {
-        std::unique_ptr<Album> album = ReadAlbumElement(xml, nodes->item(i));
+    for (AlbumRecord &record : file->albums) {
         // The preview album lives in globallist.xml only; the radio album is
         // never saved, and one read from a file would hide it from FindAlbum.
-        if (album->Id() == QLatin1String(PREVIEW_ALBUM_ID) ||
-            album->Id() == QLatin1String(RADIO_ALBUM_ID))
+        if (record.id == QLatin1String(PREVIEW_ALBUM_ID) ||
+            record.id == QLatin1String(RADIO_ALBUM_ID))
             continue;
+        auto album = std::make_unique<Album>(record.id, record.name, record.modifiedTime);
+        album->Insert(0, std::move(record.entries));
         InsertAlbum(std::move(album), AlbumCount());
     }
 }
 
-std::optional<int> AlbumStore::SavedPreviewIndex(const CXmlParser &global) const {
+std::optional<int> AlbumStore::SavedPreviewIndex(const QStringList &positions) const {
     const QString key = m_storage.PositionKey();
-    const XmlNodeListPtr positions = global.SelectNodes("//globalPlayList/position");
-    const int count = positions ? positions->length() : 0;
     std::optional<int> index;
-    for (int i = 0; i < count; ++i) {
-        const QString text = CXmlParser::GetText(positions->item(i));
+    for (const QString &text : positions) {
         if (text.isEmpty() || PositionTextKey(text) != key)
             continue;
         index = CXmlParser::ParseLeadingInt(text.mid(text.lastIndexOf(':') + 1));
@@ -392,45 +569,43 @@ void AlbumStore::PlacePreviewAt(int index) {
 }
 
 void AlbumStore::LoadGlobal() {
-    CXmlParser xml;
-    if (!xml.LoadFile(m_storage.GlobalListPath()))
+    std::optional<AlbumFileContent> file =
+        ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalList);
+    if (!file)
         return;
-    const XmlNodeListPtr nodes = xml.SelectNodes("//globalPlayList/albums/album");
-    const int count = nodes ? nodes->length() : 0;
     Album *preview = PreviewAlbum();
-    for (int i = 0; i < count && preview; ++i) {
-        XmlNode node = nodes->item(i);
-        if (xml.GetChildText(node, "id") != QLatin1String(PREVIEW_ALBUM_ID))
+    for (AlbumRecord &record : file->albums) {
+        if (!preview || record.id != QLatin1String(PREVIEW_ALBUM_ID))
             continue;
         preview->Clear();
         preview->SetName(QString::fromUtf8(PREVIEW_ALBUM_NAME));
-        preview->SetModifiedTime(xml.GetChildInt(node, "modifiedTime", 0));
-        ReadMusics(xml, node, *preview);
+        preview->SetModifiedTime(record.modifiedTime);
+        preview->Insert(0, std::move(record.entries));
         break;
     }
-    PlacePreviewAt(SavedPreviewIndex(xml).value_or(0));
+    PlacePreviewAt(SavedPreviewIndex(file->positions).value_or(0));
 }
 
 void AlbumStore::LoadGlobalPosition() {
-    CXmlParser xml;
-    if (!xml.LoadFile(m_storage.GlobalListPath()))
+    const std::optional<AlbumFileContent> file =
+        ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalPositions);
+    if (!file)
         return;
-    const int index = SavedPreviewIndex(xml).value_or(0);
+    const int index = SavedPreviewIndex(file->positions).value_or(0);
     if (index >= 1)
         PlacePreviewAt(index);
 }
 
 bool AlbumStore::SaveAlbums() const {
-    CXmlParser xml;
-    if (!xml.CreateDocument("albums", kDeclaration))
-        return false;
+    CXmlWriter xml(m_storage.styleSheetPath);
+    xml.StartDocument("albums");
     for (const std::unique_ptr<Album> &album : m_albums) {
         if (album->Id() != QLatin1String(PREVIEW_ALBUM_ID))
-            xml.AppendToRoot(WriteAlbumElement(xml, *album));
+            WriteAlbumElement(xml, *album);
     }
     if (!EnsureDir(m_storage.AccountDir()))
         return false;
-    return xml.Save(m_storage.PlaylistPath(), m_storage.styleSheetPath);
+    return xml.Save(m_storage.PlaylistPath());
 }
 
 bool AlbumStore::SaveGlobal() const {
@@ -441,29 +616,26 @@ bool AlbumStore::SaveGlobal() const {
 
     // Other accounts' positions are kept as they stand in the old file.
     QStringList keptPositions;
-    CXmlParser old;
-    if (old.LoadFile(m_storage.GlobalListPath())) {
-        const XmlNodeListPtr positions = old.SelectNodes("//globalPlayList/position");
-        for (int i = 0; positions && i < positions->length(); ++i) {
-            const QString text = CXmlParser::GetText(positions->item(i));
+    const std::optional<AlbumFileContent> old =
+        ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalPositions);
+    if (old) {
+        for (const QString &text : old->positions) {
             if (!text.isEmpty() && PositionTextKey(text) != key)
                 keptPositions.append(text);
         }
     }
 
-    CXmlParser xml;
-    if (!xml.CreateDocument("globalPlayList", kDeclaration))
-        return false;
-    XmlNode albums = xml.CreateElement("albums", QString());
-    xml.AppendChild(albums, WriteAlbumElement(xml, *preview));
-    xml.AppendToRoot(albums);
+    CXmlWriter xml(m_storage.styleSheetPath);
+    xml.StartDocument("globalPlayList");
+    xml.StartElement("albums", QString());
+    WriteAlbumElement(xml, *preview);
+    xml.EndElement();
     for (const QString &text : keptPositions)
-        xml.AppendToRoot(xml.CreateElement("position", text));
-    xml.AppendToRoot(xml.CreateElement(
-        "position", QStringLiteral("%1:%2").arg(key).arg(IndexOfAlbum(preview))));
+        xml.TextElement("position", text);
+    xml.TextElement("position", QStringLiteral("%1:%2").arg(key).arg(IndexOfAlbum(preview)));
     if (!EnsureDir(m_storage.userDataDir))
         return false;
-    return xml.Save(m_storage.GlobalListPath(), m_storage.styleSheetPath);
+    return xml.Save(m_storage.GlobalListPath());
 }
 
 void AlbumStore::ChangeAccount(const QString &accountName) {

@@ -15,12 +15,11 @@
 #include "library/album.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
 #include <vector>
-
-class CXmlParser;
 
 constexpr char PREVIEW_ALBUM_ID[] = "-500";
 constexpr char RADIO_ALBUM_ID[] = "-2000";
@@ -139,7 +138,8 @@ public:
 
 private:
     // The index saved for the current account in globallist.xml, if any.
-    std::optional<int> SavedPreviewIndex(const CXmlParser &global) const;
+    // positions: the texts of globallist.xml's "position" elements.
+    std::optional<int> SavedPreviewIndex(const QStringList &positions) const;
     void PlacePreviewAt(int index);
 
     AlbumStorage m_storage;

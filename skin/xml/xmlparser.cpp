@@ -330,7 +330,8 @@ bool CXmlParser::Save(const QString &path, const QString &styleSheetPath) const 
         styleDoc = xmlReadFile(sheetPath.constData(), nullptr, kParseOptions);
     }
     if (styleDoc) {
-        // xsltParseStylesheetDoc takes the document over, also on failure.
+        // xsltParseStylesheetDoc takes the document over when it succeeds;
+        // after a failure the document is still ours to free.
         xsltStylesheetPtr sheet = xsltParseStylesheetDoc(styleDoc);
         xmlDocPtr output = sheet ? xsltApplyStylesheet(sheet, m_document, nullptr) : nullptr;
         if (output) {
