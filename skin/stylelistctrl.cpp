@@ -427,8 +427,8 @@ void CStyleListCtrl::paintEvent(QPaintEvent *event)
     if (current.isValid() && m_highlightBorder != kNoColor && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
         p.setPen(ColorRefToQColor(m_highlightBorder));
         p.setBrush(Qt::NoBrush);
-        p.drawRect(QRect(0, rowViewportPosition(current.row()), std::max(right, viewport()->width()), m_rowHeight)
-                       .adjusted(0, 0, -1, -1));
+        const int frameWidth = right > 0 ? std::min(right, viewport()->width()) : viewport()->width();
+        p.drawRect(QRect(0, rowViewportPosition(current.row()), frameWidth, m_rowHeight).adjusted(0, 0, -1, -1));
     }
     if (m_insertMarker >= 0) {
         const int y = std::clamp(m_insertMarker * m_rowHeight - verticalOffset(), 0, std::max(0, viewHeight - 1));

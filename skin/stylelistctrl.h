@@ -109,8 +109,9 @@ public:
     void DragMoveTo(const QPoint &globalPos);
     void DragTimerTick();
     void EndRowDrag(const QPoint &globalPos, bool drop);
-    // The insertion index shown in this list, or -1.
+    // The insertion index shown in this list, or -1 (set during drags).
     int InsertionMarker() const { return m_insertMarker; }
+    void SetInsertionMarker(int index);
     int InsertionIndexAt(const QPoint &viewportPos) const;
 
     // Hooks. The defaults emit the signals below; OnDropRows moves the rows
@@ -141,7 +142,6 @@ protected:
 
 private:
     CStyleListCtrl *ListAt(const QPoint &globalPos) const;
-    void SetInsertionMarker(int index);
     void ShowDragImage(const QPoint &globalPos);
 
     CStyleListModel *m_model;

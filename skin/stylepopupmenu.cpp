@@ -46,6 +46,20 @@ void DrawCheckMark(QPainter &p, const QRect &column, const QColor &color)
     p.restore();
 }
 
+// The menu's background and its side image, which stands at the bottom of
+// the left margin inside the frame.
+void PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palette, const QWidget *widget)
+{
+    painter.fillRect(menuRect, palette.color(QPalette::Window));
+    const QImage side = SideImageOf(widget);
+    if (side.isNull())
+        return;
+    const QRect r = menuRect.adjusted(1, 1, -1, -1);
+    const int h = std::min(side.height(), r.height());
+    painter.drawImage(QRect(r.left(), r.bottom() + 1 - h, side.width(), h), side,
+                      QRect(0, side.height() - h, side.width(), h));
+}
+
 }  // namespace
 
 CStyleMenuLook::CStyleMenuLook(QStyle *base) : QProxyStyle(base) {}
@@ -122,15 +136,7 @@ void CStyleMenuLook::drawPrimitive(PrimitiveElement element, const QStyleOption 
         return;
     }
     if (element == PE_PanelMenu) {
-        painter->fillRect(option->rect, option->palette.color(QPalette::Window));
-        const QImage side = SideImageOf(widget);
-        if (!side.isNull()) {
-            // The side image stands at the bottom of the left margin.
-            const QRect r = option->rect.adjusted(1, 1, -1, -1);
-            const int h = std::min(side.height(), r.height());
-            painter->drawImage(QRect(r.left(), r.bottom() + 1 - h, side.width(), h), side,
-                               QRect(0, side.height() - h, side.width(), h));
-        }
+        PaintPanel(*painter, widget ? widget->rect() : option->rect, option->palette, widget);
         return;
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -141,7 +147,9 @@ void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *opt
 {
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
     if (element == CE_MenuEmptyArea) {
-        painter->fillRect(option->rect, option->palette.color(QPalette::Window));
+        // The empty area includes the side image's margin (the painter is
+        // clipped to the area).
+        PaintPanel(*painter, widget ? widget->rect() : option->rect, option->palette, widget);
         return;
     }
     if (element != CE_MenuItem || !item)
