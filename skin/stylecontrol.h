@@ -47,7 +47,7 @@ public:
     // first time or when restyle is set, then places the control at the
     // component's rectangle and shows or hides it. Returns the component
     // (nullptr: the layout has none; the control is left as it was).
-    CComponentInfo *Bind(CAbstractLayoutDialog &dialog, const QString &id, bool restyle);
+    virtual CComponentInfo *Bind(CAbstractLayoutDialog &dialog, const QString &id, bool restyle);
 
 protected:
     void PostToOwner(int message, std::intptr_t lParam) const;
