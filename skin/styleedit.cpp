@@ -34,6 +34,8 @@ void CStyleEdit::ApplyStyle(const CComponentInfo &c)
     m_hintColor = Or(StyleColor(c, QStringLiteral("defaultTextColor")), TintColor(kDefaultHint));
     if (const QFont *font = StyleFont(c, QStringLiteral("font")))
         setFont(*font);
+    const StyleBox padding = StyleBoxValue(c, QStringLiteral("padding"));
+    setTextMargins(padding.left, padding.top, padding.right, padding.bottom);
     setEnabled(!c.disabled);
     MarkStyled();
     UpdateColors();

@@ -84,6 +84,9 @@ void CStyleInput::resizeEvent(QResizeEvent *event)
 void CStyleInput::LayoutChildren()
 {
     QRect inner = rect().adjusted(m_padding.left, m_padding.top, -m_padding.right, -m_padding.bottom);
+    // A drawn frame stays visible around the edit.
+    if (!m_background)
+        inner &= rect().adjusted(1, 1, -1, -1);
     if (m_button && m_button->isVisibleTo(this)) {
         QSize size = m_button->NaturalSize();
         if (size.isEmpty())

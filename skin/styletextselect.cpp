@@ -12,7 +12,8 @@ CStyleTextSelect::CStyleTextSelect(QWidget *parent)
     : CStyleInput(parent), m_popup(new QWidget(this, Qt::Popup)), m_list(new CStyleListCtrl(m_popup))
 {
     auto *layout = new QVBoxLayout(m_popup);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(1, 1, 1, 1);  // a frame in the input's border colour
+    m_popup->setAutoFillBackground(true);
     layout->addWidget(m_list);
     m_list->horizontalHeader()->hide();
     m_list->horizontalHeader()->setStretchLastSection(true);
@@ -36,6 +37,10 @@ void CStyleTextSelect::ApplyStyle(const CComponentInfo &c)
     m_list->horizontalHeader()->hide();
     m_dropdownWidth = StyleInt(c, QStringLiteral("dropdownWidth"));
     m_dropdownHeight = StyleInt(c, QStringLiteral("dropdownHeight"));
+    ColorRef frame = StyleColor(c, QStringLiteral("borderColor"));
+    QPalette pal = m_popup->palette();
+    pal.setColor(QPalette::Window, frame == kNoColor ? QColor(0x33, 0x33, 0x33) : ColorRefToQColor(frame));
+    m_popup->setPalette(pal);
 }
 
 void CStyleTextSelect::SetChoices(const QStringList &choices)

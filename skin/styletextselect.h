@@ -2,7 +2,7 @@
 // CStyleTextSelect: a CStyleInput whose button opens a drop-down list of
 // choices below the input, "dropdownWidth" x "dropdownHeight" (defaults:
 // the input's width, and up to 8 rows), drawn as a one-column skinned
-// CStyleListCtrl with its scroll bars. Up and Down in the field open the
+// CStyleListCtrl with its scroll bars, framed in "borderColor". Up and Down in the field open the
 // list or move its selection, Enter takes the selected choice; a click on a
 // choice takes it. Taking a choice puts its text into the field, closes the
 // list and emits choiceMade with its index. The field stays editable.

@@ -43,6 +43,13 @@ TEST(StyleInput, PlacesEditAndButtonAndPassesKeys) {
     EXPECT_EQ(input.Button()->geometry(), QRect(8, 4, 22, 22));
     EXPECT_EQ(input.Edit()->geometry().left(), 35);
 
+    // Without padding the edit still leaves the drawn frame visible.
+    CStyleInput flush;
+    flush.ApplyStyle(CComponentInfo());
+    flush.resize(200, 30);
+    flush.show();
+    EXPECT_EQ(flush.Edit()->geometry(), QRect(1, 1, 198, 28));
+
     std::vector<std::pair<int, bool>> keys;
     QObject::connect(&input, &CStyleInput::editKey, [&](int key, bool pressed) { keys.push_back({key, pressed}); });
     input.Edit()->setText("ab");

@@ -13,22 +13,27 @@
 #include "skin/layout.h"
 #include "skin/skinimage.h"
 #include "skin/style.h"
+#include "skin/stylebox.h"
 #include "skin/stylebutton.h"
+#include "skin/styledropdownbox.h"
+#include "skin/styleedit.h"
+#include "skin/styleinput.h"
 #include "skin/styleheaderctrl.h"
 #include "skin/stylelistctrl.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/stylepopupmenu.h"
 #include "skin/stylescrollbar.h"
 #include "skin/styleslider.h"
+#include "skin/styletextselect.h"
 #include "skin/styleverticlescrollbar.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -324,12 +329,98 @@ void AddMirrorRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
     sheet.AddRow(QStringLiteral("mirror text box (") + c->id + ")", std::move(tiles));
 }
 
-// Further rows (text fields, containers) register here.
-using RowBuilder = std::function<void(Sheet &, const QColor &)>;
-std::vector<RowBuilder> &ExtraRows()
+// Styles an input the way its dialog binds it: the frame from id, the
+// edit from id + "Edit", the button from id + "Button".
+void StyleInput(CStyleInput &input, const QString &id)
 {
-    static std::vector<RowBuilder> rows;
-    return rows;
+    CComponentInfo *own = FindStyled(QString(), id);
+    if (!own)
+        return;
+    input.ApplyStyle(*own);
+    if (CComponentInfo *edit = FindStyled(QString(), id + "Edit"))
+        input.Edit()->ApplyStyle(*edit);
+    if (CComponentInfo *button = FindStyled(QString(), id + "Button")) {
+        if (!input.Button())
+            input.EnableButton(false);
+        input.Button()->ApplyStyle(*button);
+    }
+    input.resize(own->width > 0 ? own->width : 260, own->height > 0 ? own->height : 32);
+}
+
+void AddInputRow(Sheet &sheet, const QColor &bg)
+{
+    if (!FindStyled(QString(), "accountInput"))
+        return;
+    std::vector<Tile> tiles;
+    const char *names[] = {"hint text", "typed text", "disabled"};
+    for (int state = 0; state < 3; ++state) {
+        CStyleInput input;
+        StyleInput(input, "accountInput");
+        input.Edit()->SetHintText(QStringLiteral("帐号 / 邮箱"));
+        input.Edit()->setText(state == 1 ? QStringLiteral("listener@example.org") : QStringLiteral("帐号 / 邮箱"));
+        input.setEnabled(state != 2);
+        input.show();
+        tiles.push_back({names[state], Grab(input, bg)});
+        input.hide();
+    }
+    sheet.AddRow(QStringLiteral("input + button (accountInput)"), std::move(tiles));
+}
+
+void AddSelectRow(Sheet &sheet, const QColor &bg)
+{
+    if (!FindStyled(QString(), "accountInput"))
+        return;
+    std::vector<Tile> tiles;
+    CStyleTextSelect select;
+    StyleInput(select, "accountInput");
+    if (CComponentInfo *edit = FindStyled(QString(), "accountInputEdit"))
+        select.List()->ApplyStyle(*edit);
+    select.List()->horizontalHeader()->hide();
+    select.SetChoices({"listener@example.org", "夜听者", "morning.walker", "海边的信", "guest"});
+    select.SetCurrentIndex(1);
+    select.show();
+    tiles.push_back({"text select", Grab(select, bg)});
+    select.OpenList();
+    select.List()->SelectRow(3);
+    tiles.push_back({"its drop-down list", Grab(*select.List(), bg)});
+    select.CloseList();
+    select.hide();
+    CStyleDropDownBox box;
+    StyleInput(box, "accountInput");
+    box.SetChoices({"顺序播放", "随机播放"});
+    box.SetCurrentIndex(0);
+    box.show();
+    tiles.push_back({"drop-down box", Grab(box, bg)});
+    box.hide();
+    sheet.AddRow(QStringLiteral("text select, drop-down box"), std::move(tiles));
+}
+
+void AddBoxRow(Sheet &sheet, const QColor &bg, CComponentInfo *scroll)
+{
+    std::vector<Tile> tiles;
+    for (int state = 0; state < 2; ++state) {
+        CStyleBox box;
+        if (scroll)
+            box.ApplyStyle(*scroll);
+        box.resize(220, 120);
+        box.show();
+        for (int i = 0; i < (state == 0 ? 2 : 6); ++i) {
+            auto *child = new QWidget(box.Content());
+            child->setAutoFillBackground(true);
+            QPalette pal = child->palette();
+            pal.setColor(QPalette::Window, QColor::fromHsv(170 + i * 20, 120, 200));
+            child->setPalette(pal);
+            child->setGeometry(8 + i * 30, 8 + i * 24, state == 0 ? 90 : 160, 40);
+            child->show();
+        }
+        box.UpdateContentSize();
+        QCoreApplication::processEvents();
+        box.verticalScrollBar()->setValue(state == 0 ? 0 : 40);
+        const char *names[] = {"content fits", "content larger: bars"};
+        tiles.push_back({names[state], Grab(box, bg)});
+        box.hide();
+    }
+    sheet.AddRow(QStringLiteral("scrolling box"), std::move(tiles));
 }
 
 bool RenderSkin(const QString &skin, const QString &outDir)
@@ -353,8 +444,9 @@ bool RenderSkin(const QString &skin, const QString &outDir)
     AddScrollBarRow(sheet, bg, list);
     AddListRow(sheet, bg, list);
     AddMirrorRow(sheet, bg, FindStyled(QString(), "nowPlayingComp"));
-    for (const RowBuilder &row : ExtraRows())
-        row(sheet, bg);
+    AddInputRow(sheet, bg);
+    AddSelectRow(sheet, bg);
+    AddBoxRow(sheet, bg, list);
     AddMenuRow(sheet);
     const QString path = outDir + "/controls_" + skin + ".png";
     if (!sheet.Render().save(path)) {
