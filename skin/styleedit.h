@@ -1,8 +1,9 @@
 #pragma once
 // CStyleEdit: a one-line text field in the skin's colours: background
 // "backgroundColor" (default white), text "textColor" (default black), font
-// "font". The owner may set a hint text; while the field holds exactly that
-// text it is drawn in "defaultTextColor" (default #CCCCCC). Inside a
+// "font", text margins "padding". The owner may set a hint text; while the
+// field holds exactly that text it is drawn in "defaultTextColor" (default
+// #CCCCCC). Inside a
 // CStyleInput the field passes focus changes and the keys Enter, Up and Down
 // (press and release) on to the input; Enter goes no further.
 //

@@ -188,3 +188,34 @@ TEST_F(StyleListTest, ManyRowsScrollByRowsAndPages) {
     EXPECT_EQ(bar->value(), 20 + viewHeight / 20 * 20);
     EXPECT_EQ(list.InsertionIndexAt(QPoint(0, 15)), 1 + (20 + viewHeight / 20 * 20) / 20);
 }
+
+TEST_F(StyleListTest, DraggingNearTheEdgeScrollsOneRowPerTick) {
+    std::vector<StyleListRow> rows;
+    for (int i = 0; i < 50; ++i)
+        rows.push_back(TextRow(QString::number(i)));
+    list.SetRows(std::move(rows));
+    list.show();
+    list.SelectRow(1);
+    list.BeginRowDrag();
+    ASSERT_TRUE(list.IsDragging());
+    QWidget *vp = list.viewport();
+    const QPoint nearBottom(20, vp->height() - 2);
+    list.DragMoveTo(vp->mapToGlobal(nearBottom));
+    const int before = list.InsertionMarker();
+    list.DragTimerTick();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 20);
+    EXPECT_EQ(list.InsertionMarker(), before + 1);
+    list.DragTimerTick();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 40);
+    // Away from the edges nothing scrolls.
+    list.DragMoveTo(vp->mapToGlobal(QPoint(20, vp->height() / 2)));
+    list.DragTimerTick();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 40);
+    list.DragMoveTo(vp->mapToGlobal(QPoint(20, 1)));
+    list.DragTimerTick();
+    EXPECT_EQ(list.verticalScrollBar()->value(), 20);
+    // Released away from any list: nothing moves.
+    list.EndRowDrag(QPoint(-5000, -5000), true);
+    EXPECT_FALSE(list.IsDragging());
+    EXPECT_EQ(list.ItemText(1, 0), "1");
+}
