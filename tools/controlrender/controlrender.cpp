@@ -174,7 +174,8 @@ void AddSliderRow(Sheet &sheet, const QColor &bg, const QString &title, CCompone
         const bool vertical = slider.IsVertical();
         slider.resize(vertical ? QSize(c->width > 0 ? c->width : 14, 104) : QSize(width, c->height > 0 ? c->height : 12));
         const int span = slider.Maximum() - slider.Minimum();
-        slider.SetPosition(slider.Minimum() + span * (state == 3 ? 0 : 40) / 100 + state * span / 20);
+        const int percent[] = {40, 45, 50, 0, 60};
+        slider.SetPosition(slider.Minimum() + span * percent[state] / 100);
         slider.SetProgress(slider.Minimum() + span * 75 / 100);
         const char *names[] = {"normal + progress", "thumb hover", "dragging", "at minimum", "disabled"};
         if (state == 1)
