@@ -4,6 +4,7 @@
 #include "skin/style.h"
 #include "skin/stylescrollbar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -49,6 +50,9 @@ void CStyleBox::ApplyStyle(const CComponentInfo &c)
     VerticalBar()->ApplyStyle(c);
     HorizontalBar()->ApplyStyle(c);
     MarkStyled();
+    QEvent relayout(QEvent::LayoutRequest);  // the bars may have a new breadth
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::sendEvent(this, &relayout);
     UpdateContentSize();
 }
 

@@ -212,6 +212,10 @@ void CStyleListCtrl::ApplyStyle(const CComponentInfo &c)
     viewport()->setPalette(pal);
     setPalette(pal);
     MarkStyled();
+    // The bars may have a new breadth: lay the scroll area out again.
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::sendEvent(this, &relayout);
     updateGeometries();
     viewport()->update();
 }

@@ -71,6 +71,8 @@ void CStyleScrollBar::ApplyStyle(const CComponentInfo &c)
         m_breadth = vertical ? m_images.track->Width() : m_images.track->Height();
     else
         m_breadth = 0;
+    if (auto *host = qobject_cast<CStyleScrollBarHost *>(parentWidget()))
+        host->updateGeometry();  // its size hint follows the breadth
     MarkStyled();
     update();
 }

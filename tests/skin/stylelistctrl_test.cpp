@@ -187,6 +187,13 @@ TEST_F(StyleListTest, ManyRowsScrollByRowsAndPages) {
     list.VerticalBar()->Step(CStyleScrollBar::kPageAfter);
     EXPECT_EQ(bar->value(), 20 + viewHeight / 20 * 20);
     EXPECT_EQ(list.InsertionIndexAt(QPoint(0, 15)), 1 + (20 + viewHeight / 20 * 20) / 20);
+
+    // A restyle with wider bars lays the list out again.
+    CComponentInfo wide = ListComponent();
+    wide.props["vScrollBarWidth"] = "12";
+    list.ApplyStyle(wide);
+    EXPECT_EQ(list.verticalScrollBar()->width(), 12);
+    EXPECT_EQ(list.VerticalBar()->width(), 12);
 }
 
 TEST_F(StyleListTest, DraggingNearTheEdgeScrollsOneRowPerTick) {
