@@ -3,7 +3,9 @@
 #include <QDesktopServices>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -179,6 +181,45 @@ void CStyleButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::EnabledChange)
         update();
     QWidget::changeEvent(event);
+}
+
+QString CStyleButton::WrapTipText(const QString &text, int maxWidth)
+{
+    const QFontMetrics metrics(QToolTip::font());
+    QStringList lines;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QChar ch : paragraph) {
+            if (!line.isEmpty() && metrics.horizontalAdvance(line + ch) > maxWidth) {
+                // Break at the last space of the line when there is one.
+                const qsizetype space = line.lastIndexOf(QLatin1Char(' '));
+                if (space > 0) {
+                    lines << line.left(space);
+                    line = line.mid(space + 1);
+                } else {
+                    lines << line;
+                    line.clear();
+                }
+            }
+            line += ch;
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool CStyleButton::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString tip = toolTip();
+        auto *help = static_cast<QHelpEvent *>(event);
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), WrapTipText(tip), this, rect());
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CStyleButton::UpdateTip()

@@ -59,6 +59,10 @@ public:
     // Does what a click does (own handling, then WM_SKIN_CLICK).
     void Click();
 
+    // The tip text broken into lines of at most maxWidth pixels in the tip
+    // font (the tip window is at most 400 pixels wide).
+    static QString WrapTipText(const QString &text, int maxWidth = 400);
+
     // Opens link addresses (default: the desktop's web browser).
     using LinkOpener = std::function<void(const QString &url)>;
     static LinkOpener SetLinkOpener(LinkOpener opener);
@@ -73,6 +77,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void UpdateTip();

@@ -104,6 +104,7 @@ int CStyleMenuLook::pixelMetric(PixelMetric metric, const QStyleOption *option, 
     case PM_MenuVMargin:
     case PM_MenuDesktopFrameWidth: return 0;
     case PM_SmallIconSize: return 16;
+    case PM_ToolTipLabelFrameWidth: return 2;  // tip windows have 2 pixel margins
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }

@@ -13,7 +13,7 @@
 // icon column in grey C0 (or the menu's side image), the selection as a
 // #C1D2EE box framed in #316AC5, grey text for disabled items, a check mark
 // for checked items without an icon, and separators as a grey DD line over
-// a white one in a 10 pixel high item.
+// a white one in a 10 pixel high item. Tool tips get 2 pixel margins.
 //
 // User-interface thread only.
 

@@ -1,6 +1,8 @@
 #include "skin/stylebutton.h"
 #include "tests/skin/stylecontroltestutil.h"
 
+#include <QToolTip>
+
 TEST(StyleButton, CheckedRadioStaysCheckedAndStillSendsTheClick) {
     CRecordingTarget target;
     CStyleButton a, b, c;
@@ -39,6 +41,16 @@ TEST(StyleButton, LoneCheckboxTogglesAndSwapsItsTip) {
     box.Click();
     EXPECT_FALSE(box.IsChecked());
     EXPECT_EQ(box.toolTip(), "show");
+
+    // Long tips are broken into lines no wider than 400 pixels.
+    const QString longTip = QString("word ").repeated(120).trimmed();
+    const QStringList lines = CStyleButton::WrapTipText(longTip).split('\n');
+    EXPECT_GT(lines.size(), 1);
+    const QFontMetrics metrics(QToolTip::font());
+    for (const QString &line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), 400) << line.toStdString();
+    EXPECT_EQ(lines.join(' '), longTip);
+    EXPECT_EQ(CStyleButton::WrapTipText("short"), "short");
 }
 
 TEST(StyleButton, MouseClicksLinksAndLabels) {
