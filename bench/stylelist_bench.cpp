@@ -8,26 +8,24 @@
 #include "skin/skinimage.h"
 #include "skin/stylelistctrl.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 namespace {
 
-QString SkinsDir()
-{
+QString SkinsDir() {
     const QString env = qEnvironmentVariable("QV_SKINS_DIR");
     if (!env.isEmpty())
         return env;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../dist/skins/");
 }
 
-void FillRows(CStyleListCtrl &list)
-{
+void FillRows(CStyleListCtrl &list) {
     std::vector<StyleListRow> rows;
     rows.reserve(999);
     for (int i = 0; i < 999; ++i) {
@@ -41,8 +39,7 @@ void FillRows(CStyleListCtrl &list)
     list.SetRows(std::move(rows));
 }
 
-void BM_PaintListPage(benchmark::State &state)
-{
+void BM_PaintListPage(benchmark::State &state) {
     SetSkinsRoot(SkinsDir());
     LoadSkin(QStringLiteral("dark"));
     CStyleListCtrl list;
@@ -74,8 +71,7 @@ BENCHMARK(BM_PaintListPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -8,8 +8,7 @@
 #include <QEvent>
 #include <QScrollBar>
 
-CStyleBox::CStyleBox(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
-{
+CStyleBox::CStyleBox(QWidget *parent) : QScrollArea(parent), m_content(new QWidget) {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBar(new CStyleScrollBarHost(Qt::Vertical, this));
     setHorizontalScrollBar(new CStyleScrollBarHost(Qt::Horizontal, this));
@@ -27,23 +26,22 @@ CStyleBox::CStyleBox(QWidget *parent) : QScrollArea(parent), m_content(new QWidg
     viewport()->setAutoFillBackground(true);
 }
 
-CStyleScrollBar *CStyleBox::VerticalBar() const
-{
+CStyleScrollBar *CStyleBox::VerticalBar() const {
     return static_cast<CStyleScrollBarHost *>(verticalScrollBar())->Bar();
 }
 
-CStyleScrollBar *CStyleBox::HorizontalBar() const
-{
+CStyleScrollBar *CStyleBox::HorizontalBar() const {
     return static_cast<CStyleScrollBarHost *>(horizontalScrollBar())->Bar();
 }
 
-void CStyleBox::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleBox::ApplyStyle(const CComponentInfo &c) {
     const StyleBox padding = StyleBoxValue(c, QStringLiteral("padding"));
     setViewportMargins(padding.left, padding.top, padding.right, padding.bottom);
     const ColorRef background = StyleColor(c, QStringLiteral("backgroundColor"));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorRefToQColor(background == kNoColor ? TintColor(kDefaultBackground) : background));
+    pal.setColor(
+        QPalette::Window,
+        ColorRefToQColor(background == kNoColor ? TintColor(kDefaultBackground) : background));
     setPalette(pal);  // the margins around the viewport too
     setAutoFillBackground(true);
     viewport()->setPalette(pal);
@@ -56,16 +54,15 @@ void CStyleBox::ApplyStyle(const CComponentInfo &c)
     UpdateContentSize();
 }
 
-void CStyleBox::UpdateContentSize()
-{
+void CStyleBox::UpdateContentSize() {
     const QRect children = m_content->childrenRect();
     m_content->resize(std::max(0, children.right() + 1), std::max(0, children.bottom() + 1));
 }
 
-bool CStyleBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_content && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved ||
-                                 event->type() == QEvent::LayoutRequest))
+bool CStyleBox::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_content &&
+        (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved ||
+         event->type() == QEvent::LayoutRequest))
         UpdateContentSize();
     return QScrollArea::eventFilter(watched, event);
 }

@@ -2,8 +2,8 @@
 
 #include <QDesktopServices>
 #include <QEnterEvent>
-#include <QMouseEvent>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QUrl>
@@ -12,8 +12,7 @@
 
 namespace {
 
-CStyleButton::LinkOpener &LinkOpenerSlot()
-{
+CStyleButton::LinkOpener &LinkOpenerSlot() {
     static CStyleButton::LinkOpener opener = [](const QString &url) {
         QDesktopServices::openUrl(QUrl::fromUserInput(url));
     };
@@ -22,27 +21,23 @@ CStyleButton::LinkOpener &LinkOpenerSlot()
 
 }  // namespace
 
-CStyleButton::CStyleButton(QWidget *parent) : QWidget(parent)
-{
+CStyleButton::CStyleButton(QWidget *parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
 }
 
-CStyleButton::~CStyleButton()
-{
+CStyleButton::~CStyleButton() {
     if (m_group)
         m_group->Remove(this);
 }
 
-CStyleButton::LinkOpener CStyleButton::SetLinkOpener(LinkOpener opener)
-{
+CStyleButton::LinkOpener CStyleButton::SetLinkOpener(LinkOpener opener) {
     LinkOpener previous = LinkOpenerSlot();
     LinkOpenerSlot() = std::move(opener);
     return previous;
 }
 
-void CStyleButton::ApplyStyle(const CComponentInfo &component)
-{
+void CStyleButton::ApplyStyle(const CComponentInfo &component) {
     m_look = ReadButtonLook(component);
     const bool first = !IsStyled();
     m_checkbox = component.checkbox;
@@ -65,8 +60,7 @@ void CStyleButton::ApplyStyle(const CComponentInfo &component)
     update();
 }
 
-void CStyleButton::SetMode(bool checkbox, bool link, bool label)
-{
+void CStyleButton::SetMode(bool checkbox, bool link, bool label) {
     m_checkbox = checkbox;
     m_link = link;
     m_label = label;
@@ -74,8 +68,7 @@ void CStyleButton::SetMode(bool checkbox, bool link, bool label)
     update();
 }
 
-void CStyleButton::SetChecked(bool checked)
-{
+void CStyleButton::SetChecked(bool checked) {
     if (m_checked == checked)
         return;
     m_checked = checked;
@@ -83,21 +76,18 @@ void CStyleButton::SetChecked(bool checked)
     update();
 }
 
-void CStyleButton::SetCaption(const QString &caption)
-{
+void CStyleButton::SetCaption(const QString &caption) {
     m_caption = caption;
     update();
 }
 
-void CStyleButton::SetTips(const QString &tip, const QString &checkedTip)
-{
+void CStyleButton::SetTips(const QString &tip, const QString &checkedTip) {
     m_tip = tip;
     m_checkedTip = checkedTip;
     UpdateTip();
 }
 
-ButtonSituation CStyleButton::Situation() const
-{
+ButtonSituation CStyleButton::Situation() const {
     ButtonSituation s;
     s.disabled = !isEnabled();
     s.hover = m_hover && !s.disabled;
@@ -106,20 +96,17 @@ ButtonSituation CStyleButton::Situation() const
     return s;
 }
 
-void CStyleButton::SetHover(bool hover)
-{
+void CStyleButton::SetHover(bool hover) {
     m_hover = hover;
     update();
 }
 
-void CStyleButton::SetPressed(bool pressed)
-{
+void CStyleButton::SetPressed(bool pressed) {
     m_pressed = pressed;
     update();
 }
 
-void CStyleButton::Click()
-{
+void CStyleButton::Click() {
     if (m_link && !m_url.isEmpty() && LinkOpenerSlot())
         LinkOpenerSlot()(m_url);
     if (m_checkbox) {
@@ -132,30 +119,26 @@ void CStyleButton::Click()
     SendToOwner(WM_SKIN_CLICK, reinterpret_cast<std::intptr_t>(this));
 }
 
-void CStyleButton::paintEvent(QPaintEvent *)
-{
+void CStyleButton::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const ButtonSituation s = Situation();
     DrawButtonContent(painter, rect(), m_look, s, m_caption, m_link && s.pressed);
 }
 
-void CStyleButton::enterEvent(QEnterEvent *event)
-{
+void CStyleButton::enterEvent(QEnterEvent *event) {
     m_hover = true;
     update();
     QWidget::enterEvent(event);
 }
 
-void CStyleButton::leaveEvent(QEvent *event)
-{
+void CStyleButton::leaveEvent(QEvent *event) {
     m_hover = false;
     update();
     QWidget::leaveEvent(event);
 }
 
-void CStyleButton::mousePressEvent(QMouseEvent *event)
-{
+void CStyleButton::mousePressEvent(QMouseEvent *event) {
     if (m_label || event->button() != Qt::LeftButton) {
         event->ignore();  // the parent gets it in its own coordinates
         return;
@@ -164,8 +147,7 @@ void CStyleButton::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void CStyleButton::mouseReleaseEvent(QMouseEvent *event)
-{
+void CStyleButton::mouseReleaseEvent(QMouseEvent *event) {
     if (m_label || event->button() != Qt::LeftButton || !m_pressed) {
         event->ignore();
         return;
@@ -176,15 +158,13 @@ void CStyleButton::mouseReleaseEvent(QMouseEvent *event)
         Click();
 }
 
-void CStyleButton::changeEvent(QEvent *event)
-{
+void CStyleButton::changeEvent(QEvent *event) {
     if (event->type() == QEvent::EnabledChange)
         update();
     QWidget::changeEvent(event);
 }
 
-QString CStyleButton::WrapTipText(const QString &text, int maxWidth)
-{
+QString CStyleButton::WrapTipText(const QString &text, int maxWidth) {
     const QFontMetrics metrics(QToolTip::font());
     QStringList lines;
     for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
@@ -208,8 +188,7 @@ QString CStyleButton::WrapTipText(const QString &text, int maxWidth)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool CStyleButton::event(QEvent *event)
-{
+bool CStyleButton::event(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
         const QString tip = toolTip();
         auto *help = static_cast<QHelpEvent *>(event);
@@ -222,21 +201,18 @@ bool CStyleButton::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void CStyleButton::UpdateTip()
-{
+void CStyleButton::UpdateTip() {
     setToolTip(m_checkbox && m_checked && !m_checkedTip.isEmpty() ? m_checkedTip : m_tip);
 }
 
-void CStyleButton::UpdateCursor()
-{
+void CStyleButton::UpdateCursor() {
     if (m_link)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
 }
 
-void CRadioGroup::Add(CStyleButton *button)
-{
+void CRadioGroup::Add(CStyleButton *button) {
     if (!button || std::find(m_buttons.begin(), m_buttons.end(), button) != m_buttons.end())
         return;
     m_buttons.push_back(button);
@@ -249,8 +225,7 @@ void CRadioGroup::Add(CStyleButton *button)
     }
 }
 
-void CRadioGroup::Remove(CStyleButton *button)
-{
+void CRadioGroup::Remove(CStyleButton *button) {
     m_buttons.erase(std::remove(m_buttons.begin(), m_buttons.end(), button), m_buttons.end());
     if (m_current == button)
         m_current = nullptr;
@@ -258,8 +233,7 @@ void CRadioGroup::Remove(CStyleButton *button)
         m_previous = nullptr;
 }
 
-void CRadioGroup::Select(CStyleButton *button)
-{
+void CRadioGroup::Select(CStyleButton *button) {
     if (std::find(m_buttons.begin(), m_buttons.end(), button) == m_buttons.end())
         return;
     if (button != m_current) {
@@ -271,14 +245,12 @@ void CRadioGroup::Select(CStyleButton *button)
     button->SetChecked(true);
 }
 
-void CRadioGroup::SelectIndex(int index)
-{
+void CRadioGroup::SelectIndex(int index) {
     if (index >= 0 && index < Count())
         Select(m_buttons[size_t(index)]);
 }
 
-int CRadioGroup::CurrentIndex() const
-{
+int CRadioGroup::CurrentIndex() const {
     const auto it = std::find(m_buttons.begin(), m_buttons.end(), m_current);
     return it == m_buttons.end() ? -1 : int(it - m_buttons.begin());
 }

@@ -34,8 +34,7 @@ public:
     virtual QWidget *Widget() = 0;
 
     // Where messages go, and the identifier they carry as wParam.
-    void SetMessageTarget(CMessageTarget *target, int controlId)
-    {
+    void SetMessageTarget(CMessageTarget *target, int controlId) {
         m_target = target;
         m_controlId = controlId;
     }

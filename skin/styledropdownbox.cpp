@@ -4,14 +4,12 @@
 
 #include <QEvent>
 
-CStyleDropDownBox::CStyleDropDownBox(QWidget *parent) : CStyleTextSelect(parent)
-{
+CStyleDropDownBox::CStyleDropDownBox(QWidget *parent) : CStyleTextSelect(parent) {
     Edit()->setReadOnly(true);
     Edit()->installEventFilter(this);
 }
 
-bool CStyleDropDownBox::eventFilter(QObject *watched, QEvent *event)
-{
+bool CStyleDropDownBox::eventFilter(QObject *watched, QEvent *event) {
     if (watched == Edit() && event->type() == QEvent::MouseButtonPress) {
         if (IsListOpen())
             CloseList();

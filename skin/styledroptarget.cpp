@@ -8,14 +8,12 @@
 #include <QUrl>
 #include <QWidget>
 
-CStyleDropTarget::CStyleDropTarget(QWidget *window) : QObject(window), m_window(window)
-{
+CStyleDropTarget::CStyleDropTarget(QWidget *window) : QObject(window), m_window(window) {
     window->setAcceptDrops(true);
     window->installEventFilter(this);
 }
 
-QStringList CStyleDropTarget::DraggedPaths(const QMimeData *mime)
-{
+QStringList CStyleDropTarget::DraggedPaths(const QMimeData *mime) {
     QStringList paths;
     if (!mime || !mime->hasUrls())
         return paths;
@@ -25,19 +23,16 @@ QStringList CStyleDropTarget::DraggedPaths(const QMimeData *mime)
     return paths;
 }
 
-bool CStyleDropTarget::AcceptPath(const QString &path) const
-{
+bool CStyleDropTarget::AcceptPath(const QString &path) const {
     return !m_accept || m_accept(path);
 }
 
-void CStyleDropTarget::OnDropFiles(const QStringList &paths)
-{
+void CStyleDropTarget::OnDropFiles(const QStringList &paths) {
     if (m_drop)
         m_drop(paths);
 }
 
-QStringList CStyleDropTarget::Expand(const QString &path) const
-{
+QStringList CStyleDropTarget::Expand(const QString &path) const {
     const QFileInfo info(path);
     if (!info.isDir())
         return info.exists() ? QStringList{path} : QStringList();
@@ -49,8 +44,7 @@ QStringList CStyleDropTarget::Expand(const QString &path) const
     return files;
 }
 
-int CStyleDropTarget::CountAccepted(const QMimeData *mime) const
-{
+int CStyleDropTarget::CountAccepted(const QMimeData *mime) const {
     int count = 0;
     for (const QString &path : DraggedPaths(mime)) {
         if (QFileInfo(path).isDir()) {
@@ -66,8 +60,7 @@ int CStyleDropTarget::CountAccepted(const QMimeData *mime) const
     return count;
 }
 
-QStringList CStyleDropTarget::CollectAccepted(const QMimeData *mime) const
-{
+QStringList CStyleDropTarget::CollectAccepted(const QMimeData *mime) const {
     QStringList collected;
     for (const QString &path : DraggedPaths(mime))
         for (const QString &file : Expand(path))
@@ -76,32 +69,31 @@ QStringList CStyleDropTarget::CollectAccepted(const QMimeData *mime) const
     return collected;
 }
 
-bool CStyleDropTarget::eventFilter(QObject *watched, QEvent *event)
-{
+bool CStyleDropTarget::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (CountAccepted(drag->mimeData()) > 0)
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        const QStringList files = CollectAccepted(drop->mimeData());
-        if (files.isEmpty()) {
-            drop->ignore();
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (CountAccepted(drag->mimeData()) > 0)
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
             return true;
         }
-        drop->acceptProposedAction();
-        OnDropFiles(files);
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QStringList files = CollectAccepted(drop->mimeData());
+            if (files.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            OnDropFiles(files);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }

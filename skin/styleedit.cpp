@@ -8,28 +8,26 @@
 
 namespace {
 
-bool PassedKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down;
+bool PassedKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up ||
+           key == Qt::Key_Down;
 }
 
-ColorRef Or(ColorRef color, ColorRef fallback)
-{
+ColorRef Or(ColorRef color, ColorRef fallback) {
     return color == kNoColor ? fallback : color;
 }
 
 }  // namespace
 
-CStyleEdit::CStyleEdit(QWidget *parent) : QLineEdit(parent)
-{
+CStyleEdit::CStyleEdit(QWidget *parent) : QLineEdit(parent) {
     setFrame(false);
     connect(this, &QLineEdit::textChanged, this, &CStyleEdit::UpdateColors);
     UpdateColors();
 }
 
-void CStyleEdit::ApplyStyle(const CComponentInfo &c)
-{
-    m_background = Or(StyleColor(c, QStringLiteral("backgroundColor")), TintColor(kDefaultBackground));
+void CStyleEdit::ApplyStyle(const CComponentInfo &c) {
+    m_background =
+        Or(StyleColor(c, QStringLiteral("backgroundColor")), TintColor(kDefaultBackground));
     m_text = Or(StyleColor(c, QStringLiteral("textColor")), TintColor(kDefaultText));
     m_hintColor = Or(StyleColor(c, QStringLiteral("defaultTextColor")), TintColor(kDefaultHint));
     if (const QFont *font = StyleFont(c, QStringLiteral("font")))
@@ -41,19 +39,16 @@ void CStyleEdit::ApplyStyle(const CComponentInfo &c)
     UpdateColors();
 }
 
-void CStyleEdit::SetHintText(const QString &hint)
-{
+void CStyleEdit::SetHintText(const QString &hint) {
     m_hint = hint;
     UpdateColors();
 }
 
-QColor CStyleEdit::CurrentTextColor() const
-{
+QColor CStyleEdit::CurrentTextColor() const {
     return ColorRefToQColor(IsShowingHint() ? m_hintColor : m_text);
 }
 
-void CStyleEdit::UpdateColors()
-{
+void CStyleEdit::UpdateColors() {
     QPalette pal = palette();
     const QColor background = ColorRefToQColor(m_background);
     pal.setColor(QPalette::Base, background);
@@ -63,27 +58,23 @@ void CStyleEdit::UpdateColors()
     setPalette(pal);
 }
 
-CStyleInput *CStyleEdit::ParentInput() const
-{
+CStyleInput *CStyleEdit::ParentInput() const {
     return qobject_cast<CStyleInput *>(parentWidget());
 }
 
-void CStyleEdit::focusInEvent(QFocusEvent *event)
-{
+void CStyleEdit::focusInEvent(QFocusEvent *event) {
     QLineEdit::focusInEvent(event);
     if (CStyleInput *input = ParentInput())
         input->OnEditFocus(true);
 }
 
-void CStyleEdit::focusOutEvent(QFocusEvent *event)
-{
+void CStyleEdit::focusOutEvent(QFocusEvent *event) {
     QLineEdit::focusOutEvent(event);
     if (CStyleInput *input = ParentInput())
         input->OnEditFocus(false);
 }
 
-void CStyleEdit::keyPressEvent(QKeyEvent *event)
-{
+void CStyleEdit::keyPressEvent(QKeyEvent *event) {
     CStyleInput *input = ParentInput();
     if (input && PassedKey(event->key())) {
         input->OnEditKey(event->key(), true);
@@ -93,8 +84,7 @@ void CStyleEdit::keyPressEvent(QKeyEvent *event)
     QLineEdit::keyPressEvent(event);
 }
 
-void CStyleEdit::keyReleaseEvent(QKeyEvent *event)
-{
+void CStyleEdit::keyReleaseEvent(QKeyEvent *event) {
     CStyleInput *input = ParentInput();
     if (input && PassedKey(event->key())) {
         input->OnEditKey(event->key(), false);

@@ -5,15 +5,13 @@
 
 #include <QPainter>
 
-CStyleHeaderCtrl::CStyleHeaderCtrl(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
-{
+CStyleHeaderCtrl::CStyleHeaderCtrl(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsMovable(true);  // header drag and drop
     setHighlightSections(false);
     setDefaultAlignment(Qt::AlignCenter);
 }
 
-void CStyleHeaderCtrl::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleHeaderCtrl::ApplyStyle(const CComponentInfo &c) {
     const ColorRef background = StyleColor(c, QStringLiteral("headerBackgroundColor"));
     m_background = background == kNoColor ? TintColor(kDefaultBackground) : background;
     m_textColor = StyleColor(c, QStringLiteral("headerTextColor"));
@@ -38,13 +36,11 @@ void CStyleHeaderCtrl::ApplyStyle(const CComponentInfo &c)
     viewport()->update();
 }
 
-QSize CStyleHeaderCtrl::sizeHint() const
-{
+QSize CStyleHeaderCtrl::sizeHint() const {
     return QSize(QHeaderView::sizeHint().width(), m_height);
 }
 
-void CStyleHeaderCtrl::paintEvent(QPaintEvent *)
-{
+void CStyleHeaderCtrl::paintEvent(QPaintEvent *) {
     QPainter p(viewport());
     const QRect all = viewport()->rect();
     p.fillRect(all, ColorRefToQColor(m_background));
@@ -57,14 +53,19 @@ void CStyleHeaderCtrl::paintEvent(QPaintEvent *)
         const int logical = logicalIndex(visual);
         if (isSectionHidden(logical))
             continue;
-        const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), all.height());
+        const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical),
+                            all.height());
         if (section.right() < 0 || section.left() > all.right())
             continue;
         if (m_divider)
-            p.drawImage(QRect(section.left(), 0, m_divider->Width(), all.height()), m_divider->image);
+            p.drawImage(QRect(section.left(), 0, m_divider->Width(), all.height()),
+                        m_divider->image);
         if (m_end)
-            p.drawImage(QRect(section.right() + 1 - m_end->Width(), 0, m_end->Width(), all.height()), m_end->image);
-        const QString title = model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
+            p.drawImage(
+                QRect(section.right() + 1 - m_end->Width(), 0, m_end->Width(), all.height()),
+                m_end->image);
+        const QString title =
+            model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
         const QRect textRect = section.adjusted(4, m_topOffset, -4, m_topOffset);
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
                    metrics.elidedText(title, Qt::ElideRight, textRect.width()));

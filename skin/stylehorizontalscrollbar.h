@@ -7,5 +7,6 @@
 class CStyleHorizontalScrollBar : public CStyleScrollBar {
     Q_OBJECT
 public:
-    explicit CStyleHorizontalScrollBar(QWidget *parent = nullptr) : CStyleScrollBar(Qt::Horizontal, parent) {}
+    explicit CStyleHorizontalScrollBar(QWidget *parent = nullptr)
+        : CStyleScrollBar(Qt::Horizontal, parent) {}
 };

@@ -7,13 +7,11 @@
 
 #include <QPainter>
 
-CStyleInput::CStyleInput(QWidget *parent) : QWidget(parent), m_edit(new CStyleEdit(this))
-{
+CStyleInput::CStyleInput(QWidget *parent) : QWidget(parent), m_edit(new CStyleEdit(this)) {
     setFocusProxy(m_edit);
 }
 
-void CStyleInput::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleInput::ApplyStyle(const CComponentInfo &c) {
     m_background = StyleImage(c, QStringLiteral("background"));
     const ColorRef background = StyleColor(c, QStringLiteral("backgroundColor"));
     m_backgroundColor = background == kNoColor ? TintColor(kDefaultBackground) : background;
@@ -31,19 +29,18 @@ void CStyleInput::ApplyStyle(const CComponentInfo &c)
     update();
 }
 
-QSize CStyleInput::NaturalSize() const
-{
+QSize CStyleInput::NaturalSize() const {
     return m_background ? m_background->Size() : QSize();
 }
 
-CComponentInfo *CStyleInput::Bind(CAbstractLayoutDialog &dialog, const QString &id, bool restyle)
-{
+CComponentInfo *CStyleInput::Bind(CAbstractLayoutDialog &dialog, const QString &id, bool restyle) {
     const bool first = !IsStyled();
     CComponentInfo *own = FindComponent(dialog.Layout(), id);
     if (own && (restyle || first)) {
         CComponentInfo *edit = FindComponent(dialog.Layout(), id + QStringLiteral("Edit"));
         m_edit->ApplyStyle(edit ? *edit : *own);
-        if (CComponentInfo *button = FindComponent(dialog.Layout(), id + QStringLiteral("Button"))) {
+        if (CComponentInfo *button =
+                FindComponent(dialog.Layout(), id + QStringLiteral("Button"))) {
             if (!m_button)
                 EnableButton(StyleText(*button, QStringLiteral("side")) == QLatin1String("left"));
             m_button->ApplyStyle(*button);
@@ -53,8 +50,7 @@ CComponentInfo *CStyleInput::Bind(CAbstractLayoutDialog &dialog, const QString &
     return CStyleControl::Bind(dialog, id, restyle);
 }
 
-CStyleButton *CStyleInput::EnableButton(bool leftSide)
-{
+CStyleButton *CStyleInput::EnableButton(bool leftSide) {
     if (!m_button) {
         m_button = new CStyleButton(this);
         m_button->show();
@@ -64,26 +60,23 @@ CStyleButton *CStyleInput::EnableButton(bool leftSide)
     return m_button;
 }
 
-void CStyleInput::OnEditFocus(bool focused)
-{
+void CStyleInput::OnEditFocus(bool focused) {
     update();
     emit editFocusChanged(focused);
 }
 
-void CStyleInput::OnEditKey(int key, bool pressed)
-{
+void CStyleInput::OnEditKey(int key, bool pressed) {
     emit editKey(key, pressed);
 }
 
-void CStyleInput::resizeEvent(QResizeEvent *event)
-{
+void CStyleInput::resizeEvent(QResizeEvent *event) {
     LayoutChildren();
     QWidget::resizeEvent(event);
 }
 
-void CStyleInput::LayoutChildren()
-{
-    QRect inner = rect().adjusted(m_padding.left, m_padding.top, -m_padding.right, -m_padding.bottom);
+void CStyleInput::LayoutChildren() {
+    QRect inner =
+        rect().adjusted(m_padding.left, m_padding.top, -m_padding.right, -m_padding.bottom);
     // A drawn frame stays visible around the edit.
     if (!m_background)
         inner &= rect().adjusted(1, 1, -1, -1);
@@ -103,8 +96,7 @@ void CStyleInput::LayoutChildren()
     m_edit->setGeometry(inner);
 }
 
-void CStyleInput::paintEvent(QPaintEvent *)
-{
+void CStyleInput::paintEvent(QPaintEvent *) {
     QPainter p(this);
     if (m_background) {
         DrawImage(p, *m_background, rect(), false);

@@ -15,8 +15,7 @@
 
 #include <algorithm>
 
-int ListInsertionIndex(int y, int rowHeight, int scrollOffset, int rowCount)
-{
+int ListInsertionIndex(int y, int rowHeight, int scrollOffset, int rowCount) {
     if (rowHeight <= 0 || rowCount <= 0)
         return 0;
     const int contentY = y + scrollOffset;
@@ -39,29 +38,24 @@ public:
     std::vector<Column> columns;
     std::vector<StyleListRow> rows;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
-    {
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(rows.size());
     }
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : int(columns.size());
     }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
+    QVariant data(const QModelIndex &index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid())
             return QVariant();
         return rows[size_t(index.row())][size_t(index.column())].text;
     }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
             section >= int(columns.size()))
             return QVariant();
         return columns[size_t(section)].title;
     }
-    Qt::ItemFlags flags(const QModelIndex &) const override
-    {
+    Qt::ItemFlags flags(const QModelIndex &) const override {
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
     void Fit(StyleListRow &row) const { row.resize(columns.size()); }
@@ -74,8 +68,7 @@ public:
     void EndInsertColumns() { endInsertColumns(); }
     void BeginReset() { beginResetModel(); }
     void EndReset() { endResetModel(); }
-    void CellChanged(int row, int column)
-    {
+    void CellChanged(int row, int column) {
         const QModelIndex i = index(row, column);
         emit dataChanged(i, i);
     }
@@ -86,13 +79,12 @@ namespace {
 class CStyleListDelegate : public QStyledItemDelegate {
 public:
     explicit CStyleListDelegate(CStyleListCtrl *list) : QStyledItemDelegate(list), m_list(list) {}
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override {
         m_list->PaintCell(*painter, option.rect, index.row(), index.column(),
                           option.state & QStyle::State_Selected);
     }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
         return QSize(80, m_list->RowHeight());
     }
 
@@ -105,8 +97,7 @@ private:
 class CDragImageWindow : public QWidget {
 public:
     explicit CDragImageWindow(int rowCount)
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
-    {
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_ShowWithoutActivating);
         if (CSkinImage *bitmap = GetBitmapResource(rowCount > 1 ? 134 : 133)) {
@@ -126,10 +117,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).drawImage(0, 0, m_image);
-    }
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_image); }
 
 private:
     QImage m_image;
@@ -138,8 +126,7 @@ private:
 }  // namespace
 
 CStyleListCtrl::CStyleListCtrl(QWidget *parent)
-    : QTableView(parent), m_model(new CStyleListModel), m_header(new CStyleHeaderCtrl(this))
-{
+    : QTableView(parent), m_model(new CStyleListModel), m_header(new CStyleHeaderCtrl(this)) {
     m_model->setParent(this);
     setModel(m_model);
     setHorizontalHeader(m_header);
@@ -162,25 +149,21 @@ CStyleListCtrl::CStyleListCtrl(QWidget *parent)
     SetRowHeight(m_rowHeight);
 }
 
-CStyleListCtrl::~CStyleListCtrl()
-{
+CStyleListCtrl::~CStyleListCtrl() {
     delete m_dragImage;
     if (m_cursorOverridden)
         QApplication::restoreOverrideCursor();
 }
 
-CStyleScrollBar *CStyleListCtrl::VerticalBar() const
-{
+CStyleScrollBar *CStyleListCtrl::VerticalBar() const {
     return static_cast<CStyleScrollBarHost *>(verticalScrollBar())->Bar();
 }
 
-CStyleScrollBar *CStyleListCtrl::HorizontalBar() const
-{
+CStyleScrollBar *CStyleListCtrl::HorizontalBar() const {
     return static_cast<CStyleScrollBarHost *>(horizontalScrollBar())->Bar();
 }
 
-void CStyleListCtrl::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleListCtrl::ApplyStyle(const CComponentInfo &c) {
     if (const QFont *font = StyleFont(c, QStringLiteral("font")))
         m_font = font;
     m_background = StyleColor(c, QStringLiteral("backgroundColor"));
@@ -201,7 +184,8 @@ void CStyleListCtrl::ApplyStyle(const CComponentInfo &c)
     m_paddingLeft = padding.left;
     m_paddingRight = padding.right;
     const int lineHeight = StyleUInt(c, QStringLiteral("lineHeight"));
-    SetRowHeight(lineHeight > 0 ? lineHeight : QFontMetrics(m_font ? *m_font : font()).height() + 6);
+    SetRowHeight(lineHeight > 0 ? lineHeight
+                                : QFontMetrics(m_font ? *m_font : font()).height() + 6);
     m_header->ApplyStyle(c);
     VerticalBar()->ApplyStyle(c);
     HorizontalBar()->ApplyStyle(c);
@@ -220,15 +204,13 @@ void CStyleListCtrl::ApplyStyle(const CComponentInfo &c)
     viewport()->update();
 }
 
-void CStyleListCtrl::SetRowHeight(int height)
-{
+void CStyleListCtrl::SetRowHeight(int height) {
     m_rowHeight = std::max(1, height);
     verticalHeader()->setDefaultSectionSize(m_rowHeight);
     updateGeometries();
 }
 
-void CStyleListCtrl::updateGeometries()
-{
+void CStyleListCtrl::updateGeometries() {
     QTableView::updateGeometries();
     // A line is a row, a page the rows that fit.
     QScrollBar *bar = verticalScrollBar();
@@ -236,8 +218,7 @@ void CStyleListCtrl::updateGeometries()
     bar->setPageStep(std::max(m_rowHeight, viewport()->height() / m_rowHeight * m_rowHeight));
 }
 
-int CStyleListCtrl::InsertColumn(int index, const QString &title, int align, int width)
-{
+int CStyleListCtrl::InsertColumn(int index, const QString &title, int align, int width) {
     index = std::clamp(index, 0, ColumnCount());
     m_model->BeginInsertColumns(index, index);
     m_model->columns.insert(m_model->columns.begin() + index, {title, align});
@@ -248,13 +229,11 @@ int CStyleListCtrl::InsertColumn(int index, const QString &title, int align, int
     return index;
 }
 
-int CStyleListCtrl::ColumnCount() const
-{
+int CStyleListCtrl::ColumnCount() const {
     return int(m_model->columns.size());
 }
 
-int CStyleListCtrl::InsertRow(int index, const StyleListRow &row)
-{
+int CStyleListCtrl::InsertRow(int index, const StyleListRow &row) {
     index = std::clamp(index, 0, RowCount());
     StyleListRow fitted = row;
     m_model->Fit(fitted);
@@ -264,8 +243,7 @@ int CStyleListCtrl::InsertRow(int index, const StyleListRow &row)
     return index;
 }
 
-bool CStyleListCtrl::DeleteRow(int row)
-{
+bool CStyleListCtrl::DeleteRow(int row) {
     if (row < 0 || row >= RowCount())
         return false;
     m_model->BeginRemoveRows(row, row);
@@ -274,13 +252,11 @@ bool CStyleListCtrl::DeleteRow(int row)
     return true;
 }
 
-void CStyleListCtrl::DeleteAllRows()
-{
+void CStyleListCtrl::DeleteAllRows() {
     SetRows({});
 }
 
-void CStyleListCtrl::SetRows(std::vector<StyleListRow> rows)
-{
+void CStyleListCtrl::SetRows(std::vector<StyleListRow> rows) {
     for (StyleListRow &row : rows)
         m_model->Fit(row);
     m_model->BeginReset();
@@ -288,52 +264,44 @@ void CStyleListCtrl::SetRows(std::vector<StyleListRow> rows)
     m_model->EndReset();
 }
 
-const std::vector<StyleListRow> &CStyleListCtrl::Rows() const
-{
+const std::vector<StyleListRow> &CStyleListCtrl::Rows() const {
     return m_model->rows;
 }
 
-int CStyleListCtrl::RowCount() const
-{
+int CStyleListCtrl::RowCount() const {
     return int(m_model->rows.size());
 }
 
-StyleListCell *CStyleListCtrl::Cell(int row, int column)
-{
+StyleListCell *CStyleListCtrl::Cell(int row, int column) {
     if (row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
         return nullptr;
     return &m_model->rows[size_t(row)][size_t(column)];
 }
 
-const StyleListCell *CStyleListCtrl::Cell(int row, int column) const
-{
+const StyleListCell *CStyleListCtrl::Cell(int row, int column) const {
     return const_cast<CStyleListCtrl *>(this)->Cell(row, column);
 }
 
-void CStyleListCtrl::SetCell(int row, int column, const StyleListCell &cell)
-{
+void CStyleListCtrl::SetCell(int row, int column, const StyleListCell &cell) {
     if (StyleListCell *target = Cell(row, column)) {
         *target = cell;
         m_model->CellChanged(row, column);
     }
 }
 
-void CStyleListCtrl::SetItemText(int row, int column, const QString &text)
-{
+void CStyleListCtrl::SetItemText(int row, int column, const QString &text) {
     if (StyleListCell *target = Cell(row, column)) {
         target->text = text;
         m_model->CellChanged(row, column);
     }
 }
 
-QString CStyleListCtrl::ItemText(int row, int column) const
-{
+QString CStyleListCtrl::ItemText(int row, int column) const {
     const StyleListCell *cell = Cell(row, column);
     return cell ? cell->text : QString();
 }
 
-std::vector<int> CStyleListCtrl::SelectedRows() const
-{
+std::vector<int> CStyleListCtrl::SelectedRows() const {
     std::vector<int> rows;
     for (const QModelIndex &index : selectionModel()->selectedRows())
         rows.push_back(index.row());
@@ -341,18 +309,16 @@ std::vector<int> CStyleListCtrl::SelectedRows() const
     return rows;
 }
 
-void CStyleListCtrl::SelectRow(int row, bool addToSelection)
-{
+void CStyleListCtrl::SelectRow(int row, bool addToSelection) {
     if (row < 0 || row >= RowCount())
         return;
     const QModelIndex index = m_model->index(row, 0);
-    auto flags = QItemSelectionModel::Rows |
-                 (addToSelection ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    auto flags = QItemSelectionModel::Rows | (addToSelection ? QItemSelectionModel::Select
+                                                             : QItemSelectionModel::ClearAndSelect);
     selectionModel()->setCurrentIndex(index, flags);
 }
 
-QColor CStyleListCtrl::RowBackground(int row, bool selected) const
-{
+QColor CStyleListCtrl::RowBackground(int row, bool selected) const {
     ColorRef color = kNoColor;
     if (selected)
         color = m_highlightBackground;
@@ -363,8 +329,7 @@ QColor CStyleListCtrl::RowBackground(int row, bool selected) const
     return ColorRefToQColor(color);
 }
 
-QColor CStyleListCtrl::RowTextColor(int row, bool selected) const
-{
+QColor CStyleListCtrl::RowTextColor(int row, bool selected) const {
     ColorRef color = kNoColor;
     if (selected)
         color = m_highlightText;
@@ -373,8 +338,8 @@ QColor CStyleListCtrl::RowTextColor(int row, bool selected) const
     return color == kNoColor ? QColor(Qt::black) : ColorRefToQColor(color);
 }
 
-void CStyleListCtrl::PaintCell(QPainter &painter, const QRect &rect, int row, int column, bool selected) const
-{
+void CStyleListCtrl::PaintCell(QPainter &painter, const QRect &rect, int row, int column,
+                               bool selected) const {
     const QColor background = RowBackground(row, selected);
     if (background.isValid())
         painter.fillRect(rect, background);
@@ -400,16 +365,19 @@ void CStyleListCtrl::PaintCell(QPainter &painter, const QRect &rect, int row, in
     const QFont *font = cell->font ? cell->font : m_font;
     if (font)
         painter.setFont(*font);
-    painter.setPen(cell->textColor != kNoColor ? ColorRefToQColor(cell->textColor) : RowTextColor(row, selected));
+    painter.setPen(cell->textColor != kNoColor ? ColorRefToQColor(cell->textColor)
+                                               : RowTextColor(row, selected));
     const QRect textRect = rect.adjusted(m_paddingLeft, 0, -m_paddingRight, 0);
     const int align = m_model->columns[size_t(column)].align;
-    const Qt::Alignment h = align == kTextCenter ? Qt::AlignHCenter : align == kTextRight ? Qt::AlignRight : Qt::AlignLeft;
-    painter.drawText(textRect, int(h | Qt::AlignVCenter | Qt::TextSingleLine),
-                     painter.fontMetrics().elidedText(cell->text, Qt::ElideRight, textRect.width()));
+    const Qt::Alignment h = align == kTextCenter  ? Qt::AlignHCenter
+                            : align == kTextRight ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
+    painter.drawText(
+        textRect, int(h | Qt::AlignVCenter | Qt::TextSingleLine),
+        painter.fontMetrics().elidedText(cell->text, Qt::ElideRight, textRect.width()));
 }
 
-void CStyleListCtrl::paintEvent(QPaintEvent *event)
-{
+void CStyleListCtrl::paintEvent(QPaintEvent *event) {
     QTableView::paintEvent(event);
     QPainter p(viewport());
     const int viewHeight = viewport()->height();
@@ -428,39 +396,41 @@ void CStyleListCtrl::paintEvent(QPaintEvent *event)
             right = std::max(right, columnViewportPosition(c) + columnWidth(c));
     }
     const QModelIndex current = currentIndex();
-    if (current.isValid() && m_highlightBorder != kNoColor && selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+    if (current.isValid() && m_highlightBorder != kNoColor &&
+        selectionModel()->isRowSelected(current.row(), QModelIndex())) {
         p.setPen(ColorRefToQColor(m_highlightBorder));
         p.setBrush(Qt::NoBrush);
-        const int frameWidth = right > 0 ? std::min(right, viewport()->width()) : viewport()->width();
-        p.drawRect(QRect(0, rowViewportPosition(current.row()), frameWidth, m_rowHeight).adjusted(0, 0, -1, -1));
+        const int frameWidth =
+            right > 0 ? std::min(right, viewport()->width()) : viewport()->width();
+        p.drawRect(QRect(0, rowViewportPosition(current.row()), frameWidth, m_rowHeight)
+                       .adjusted(0, 0, -1, -1));
     }
     if (m_insertMarker >= 0) {
-        const int y = std::clamp(m_insertMarker * m_rowHeight - verticalOffset(), 0, std::max(0, viewHeight - 1));
+        const int y = std::clamp(m_insertMarker * m_rowHeight - verticalOffset(), 0,
+                                 std::max(0, viewHeight - 1));
         p.setPen(ColorRefToQColor(m_oddText != kNoColor ? m_oddText : MakeColorRef(0, 0, 0)));
         p.drawLine(0, y, viewport()->width(), y);
     }
 }
 
-int CStyleListCtrl::InsertionIndexAt(const QPoint &viewportPos) const
-{
+int CStyleListCtrl::InsertionIndexAt(const QPoint &viewportPos) const {
     return ListInsertionIndex(viewportPos.y(), m_rowHeight, verticalOffset(), RowCount());
 }
 
-void CStyleListCtrl::SetInsertionMarker(int index)
-{
+void CStyleListCtrl::SetInsertionMarker(int index) {
     if (index == m_insertMarker)
         return;
     m_insertMarker = index;
     viewport()->update();
 }
 
-void CStyleListCtrl::mousePressEvent(QMouseEvent *event)
-{
+void CStyleListCtrl::mousePressEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
     m_pressPos = pos;
     m_pressOnSelected = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
-                        index.isValid() && selectionModel()->isRowSelected(index.row(), QModelIndex());
+                        index.isValid() &&
+                        selectionModel()->isRowSelected(index.row(), QModelIndex());
     if (StyleListCell *cell = index.isValid() ? Cell(index.row(), index.column()) : nullptr)
         if (cell->kind == ListCellKind::Image && event->button() == Qt::LeftButton) {
             cell->imageState = kImagePressed;
@@ -475,8 +445,7 @@ void CStyleListCtrl::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
 }
 
-void CStyleListCtrl::mouseMoveEvent(QMouseEvent *event)
-{
+void CStyleListCtrl::mouseMoveEvent(QMouseEvent *event) {
     const QPoint pos = event->position().toPoint();
     if (m_dragging) {
         DragMoveTo(event->globalPosition().toPoint());
@@ -501,8 +470,7 @@ void CStyleListCtrl::mouseMoveEvent(QMouseEvent *event)
     QTableView::mouseMoveEvent(event);
 }
 
-void CStyleListCtrl::mouseReleaseEvent(QMouseEvent *event)
-{
+void CStyleListCtrl::mouseReleaseEvent(QMouseEvent *event) {
     if (m_dragging) {
         EndRowDrag(event->globalPosition().toPoint(), true);
         m_pressOnSelected = false;
@@ -512,7 +480,8 @@ void CStyleListCtrl::mouseReleaseEvent(QMouseEvent *event)
     if (m_pressOnSelected) {
         m_pressOnSelected = false;
         if (index.isValid())
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     } else {
         QTableView::mouseReleaseEvent(event);
     }
@@ -520,16 +489,14 @@ void CStyleListCtrl::mouseReleaseEvent(QMouseEvent *event)
         OnCellClick(index.row(), index.column());
 }
 
-void CStyleListCtrl::mouseDoubleClickEvent(QMouseEvent *event)
-{
+void CStyleListCtrl::mouseDoubleClickEvent(QMouseEvent *event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     QTableView::mouseDoubleClickEvent(event);
     if (index.isValid() && event->button() == Qt::LeftButton)
         OnRowDoubleClick(index.row(), index.column());
 }
 
-void CStyleListCtrl::leaveEvent(QEvent *event)
-{
+void CStyleListCtrl::leaveEvent(QEvent *event) {
     if (m_hoverIndex.isValid()) {
         viewport()->update(visualRect(m_hoverIndex));
         m_hoverIndex = QModelIndex();
@@ -537,8 +504,7 @@ void CStyleListCtrl::leaveEvent(QEvent *event)
     QTableView::leaveEvent(event);
 }
 
-bool CStyleListCtrl::viewportEvent(QEvent *event)
-{
+bool CStyleListCtrl::viewportEvent(QEvent *event) {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const int row = rowAt(help->pos().y());
@@ -552,8 +518,7 @@ bool CStyleListCtrl::viewportEvent(QEvent *event)
     return QTableView::viewportEvent(event);
 }
 
-void CStyleListCtrl::timerEvent(QTimerEvent *event)
-{
+void CStyleListCtrl::timerEvent(QTimerEvent *event) {
     if (event->timerId() == m_dragTimer.timerId()) {
         DragTimerTick();
         return;
@@ -561,24 +526,23 @@ void CStyleListCtrl::timerEvent(QTimerEvent *event)
     QTableView::timerEvent(event);
 }
 
-CStyleListCtrl *CStyleListCtrl::ListAt(const QPoint &globalPos) const
-{
+CStyleListCtrl *CStyleListCtrl::ListAt(const QPoint &globalPos) const {
     for (QWidget *w = QApplication::widgetAt(globalPos); w; w = w->parentWidget())
         if (auto *list = qobject_cast<CStyleListCtrl *>(w))
-            return list->viewport()->rect().contains(list->viewport()->mapFromGlobal(globalPos)) ? list : nullptr;
+            return list->viewport()->rect().contains(list->viewport()->mapFromGlobal(globalPos))
+                       ? list
+                       : nullptr;
     return nullptr;
 }
 
-void CStyleListCtrl::ShowDragImage(const QPoint &globalPos)
-{
+void CStyleListCtrl::ShowDragImage(const QPoint &globalPos) {
     if (!m_dragImage)
         return;
     m_dragImage->move(globalPos + QPoint(10, 14));
     m_dragImage->show();
 }
 
-void CStyleListCtrl::BeginRowDrag()
-{
+void CStyleListCtrl::BeginRowDrag() {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty() || m_dragging)
         return;
@@ -590,8 +554,7 @@ void CStyleListCtrl::BeginRowDrag()
     m_cursorOverridden = true;
 }
 
-void CStyleListCtrl::DragMoveTo(const QPoint &globalPos)
-{
+void CStyleListCtrl::DragMoveTo(const QPoint &globalPos) {
     if (!m_dragging)
         return;
     m_lastDragPos = globalPos;
@@ -600,14 +563,14 @@ void CStyleListCtrl::DragMoveTo(const QPoint &globalPos)
         m_dropTarget->SetInsertionMarker(-1);
     m_dropTarget = target;
     if (target)
-        target->SetInsertionMarker(target->InsertionIndexAt(target->viewport()->mapFromGlobal(globalPos)));
+        target->SetInsertionMarker(
+            target->InsertionIndexAt(target->viewport()->mapFromGlobal(globalPos)));
     if (m_cursorOverridden)
         QApplication::changeOverrideCursor(target ? Qt::ArrowCursor : Qt::ForbiddenCursor);
     ShowDragImage(globalPos);
 }
 
-void CStyleListCtrl::DragTimerTick()
-{
+void CStyleListCtrl::DragTimerTick() {
     CStyleListCtrl *target = m_dropTarget;
     if (!m_dragging || !target)
         return;
@@ -620,8 +583,7 @@ void CStyleListCtrl::DragTimerTick()
     target->SetInsertionMarker(target->InsertionIndexAt(pos));
 }
 
-void CStyleListCtrl::EndRowDrag(const QPoint &globalPos, bool drop)
-{
+void CStyleListCtrl::EndRowDrag(const QPoint &globalPos, bool drop) {
     if (!m_dragging)
         return;
     DragMoveTo(globalPos);
@@ -644,23 +606,20 @@ void CStyleListCtrl::EndRowDrag(const QPoint &globalPos, bool drop)
         target->OnDropRows(this, rows, index);
 }
 
-void CStyleListCtrl::OnCellClick(int row, int column)
-{
+void CStyleListCtrl::OnCellClick(int row, int column) {
     emit cellClicked(row, column);
 }
 
-void CStyleListCtrl::OnRowDoubleClick(int row, int column)
-{
+void CStyleListCtrl::OnRowDoubleClick(int row, int column) {
     emit rowDoubleClicked(row, column);
 }
 
-QString CStyleListCtrl::RowTip(int) const
-{
+QString CStyleListCtrl::RowTip(int) const {
     return QString();
 }
 
-void CStyleListCtrl::OnDropRows(CStyleListCtrl *source, const std::vector<int> &dragged, int insertIndex)
-{
+void CStyleListCtrl::OnDropRows(CStyleListCtrl *source, const std::vector<int> &dragged,
+                                int insertIndex) {
     std::vector<int> rows = dragged;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -671,7 +630,8 @@ void CStyleListCtrl::OnDropRows(CStyleListCtrl *source, const std::vector<int> &
     if (source == this) {
         std::vector<StyleListRow> all = m_model->rows;
         first = MoveListRows(all, rows, insertIndex);
-        count = int(std::count_if(rows.begin(), rows.end(), [&](int r) { return r >= 0 && r < RowCount(); }));
+        count = int(std::count_if(rows.begin(), rows.end(),
+                                  [&](int r) { return r >= 0 && r < RowCount(); }));
         SetRows(std::move(all));
     } else {
         std::vector<StyleListRow> taken;

@@ -173,8 +173,7 @@ private:
 };
 
 template <class T>
-int MoveListRows(std::vector<T> &items, std::vector<int> rows, int insertIndex)
-{
+int MoveListRows(std::vector<T> &items, std::vector<int> rows, int insertIndex) {
     const int count = int(items.size());
     std::vector<bool> moving(size_t(count), false);
     int moved = 0;

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 
-MarqueeTick NextMarqueeTick(int x, int rested, int step, int restTicks, int textWidth, int clientWidth)
-{
+MarqueeTick NextMarqueeTick(int x, int rested, int step, int restTicks, int textWidth,
+                            int clientWidth) {
     // Back at the start: rest before moving on.
     if (x >= 0 && x < std::abs(step) && rested < restTicks)
         return {x, rested + 1};
@@ -26,8 +26,7 @@ CStyleMirrorTextBox::CStyleMirrorTextBox(QWidget *parent) : QWidget(parent) {}
 
 namespace {
 
-double StyleDouble(const CComponentInfo &c, const QString &key, double fallback)
-{
+double StyleDouble(const CComponentInfo &c, const QString &key, double fallback) {
     bool ok = false;
     const double value = StyleText(c, key).toDouble(&ok);
     return ok ? value : fallback;
@@ -35,8 +34,7 @@ double StyleDouble(const CComponentInfo &c, const QString &key, double fallback)
 
 }  // namespace
 
-void CStyleMirrorTextBox::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleMirrorTextBox::ApplyStyle(const CComponentInfo &c) {
     m_background = StyleImage(c, QStringLiteral("background"));
     if (const QFont *font = StyleFont(c, QStringLiteral("font")))
         m_font = font;
@@ -61,40 +59,35 @@ void CStyleMirrorTextBox::ApplyStyle(const CComponentInfo &c)
     update();
 }
 
-QSize CStyleMirrorTextBox::NaturalSize() const
-{
+QSize CStyleMirrorTextBox::NaturalSize() const {
     return m_background ? m_background->Size() : QSize();
 }
 
-void CStyleMirrorTextBox::SetText(const QString &text)
-{
+void CStyleMirrorTextBox::SetText(const QString &text) {
     m_text = text;
     m_x = 0;
     m_rested = 0;
     update();
 }
 
-void CStyleMirrorTextBox::StartScroll()
-{
+void CStyleMirrorTextBox::StartScroll() {
     m_timer.start(m_interval, this);
 }
 
-void CStyleMirrorTextBox::StopScroll()
-{
+void CStyleMirrorTextBox::StopScroll() {
     m_timer.stop();
     m_x = 0;
     m_rested = 0;
     update();
 }
 
-int CStyleMirrorTextBox::TextWidth() const
-{
+int CStyleMirrorTextBox::TextWidth() const {
     return QFontMetrics(m_font ? *m_font : font()).horizontalAdvance(m_text);
 }
 
-void CStyleMirrorTextBox::Tick()
-{
-    const MarqueeTick next = NextMarqueeTick(m_x, m_rested, m_step, m_restTicks, TextWidth(), width());
+void CStyleMirrorTextBox::Tick() {
+    const MarqueeTick next =
+        NextMarqueeTick(m_x, m_rested, m_step, m_restTicks, TextWidth(), width());
     m_rested = next.rested;
     if (next.x != m_x) {
         m_x = next.x;
@@ -102,24 +95,21 @@ void CStyleMirrorTextBox::Tick()
     }
 }
 
-void CStyleMirrorTextBox::timerEvent(QTimerEvent *event)
-{
+void CStyleMirrorTextBox::timerEvent(QTimerEvent *event) {
     if (event->timerId() == m_timer.timerId())
         Tick();
     else
         QWidget::timerEvent(event);
 }
 
-double CStyleMirrorTextBox::ReflectionAlpha(int row, int textHeight) const
-{
+double CStyleMirrorTextBox::ReflectionAlpha(int row, int textHeight) const {
     const double rows = m_extentAlpha < 0 ? -m_extentAlpha : m_extentAlpha * textHeight;
     if (rows <= 0 || row >= rows)
         return 0.0;
     return m_startAlpha * (1.0 - row / rows);
 }
 
-void CStyleMirrorTextBox::paintEvent(QPaintEvent *)
-{
+void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
     QPainter p(this);
     if (m_background)
         DrawImage(p, *m_background, rect(), false);
@@ -135,7 +125,8 @@ void CStyleMirrorTextBox::paintEvent(QPaintEvent *)
         QPainter tp(&text);
         tp.setFont(font);
         tp.setPen(m_color == kNoColor ? QColor(Qt::black) : ColorRefToQColor(m_color));
-        tp.drawText(QRect(QPoint(0, 0), textSize), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+        tp.drawText(QRect(QPoint(0, 0), textSize),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
     }
     const QPoint origin(m_textPos.x() + m_x, m_textPos.y());
     p.drawImage(origin, text);
@@ -144,7 +135,9 @@ void CStyleMirrorTextBox::paintEvent(QPaintEvent *)
         QPainter mp(&mirror);
         mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         for (int row = 0; row < mirror.height(); ++row)
-            mp.fillRect(0, row, mirror.width(), 1, QColor(0, 0, 0, int(std::lround(255 * ReflectionAlpha(row, textSize.height())))));
+            mp.fillRect(
+                0, row, mirror.width(), 1,
+                QColor(0, 0, 0, int(std::lround(255 * ReflectionAlpha(row, textSize.height())))));
     }
     p.drawImage(origin + QPoint(0, textSize.height()), mirror);
 }

@@ -27,7 +27,8 @@ struct MarqueeTick {
     int x;
     int rested;
 };
-MarqueeTick NextMarqueeTick(int x, int rested, int step, int restTicks, int textWidth, int clientWidth);
+MarqueeTick NextMarqueeTick(int x, int rested, int step, int restTicks, int textWidth,
+                            int clientWidth);
 
 class CStyleMirrorTextBox : public QWidget, public CStyleControl {
     Q_OBJECT

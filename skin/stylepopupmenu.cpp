@@ -21,13 +21,11 @@ const QColor kFrame(0x80, 0x80, 0x80);
 const char kSideImageProperty[] = "qvMenuSideImage";
 constexpr int kCheckMarkBitmap = 135;
 
-QImage SideImageOf(const QWidget *widget)
-{
+QImage SideImageOf(const QWidget *widget) {
     return widget ? widget->property(kSideImageProperty).value<QImage>() : QImage();
 }
 
-void DrawCheckMark(QPainter &p, const QRect &column, const QColor &color)
-{
+void DrawCheckMark(QPainter &p, const QRect &column, const QColor &color) {
     if (CSkinImage *bitmap = GetBitmapResource(kCheckMarkBitmap)) {
         const QRect r(QPoint(0, 0), bitmap->Size());
         p.drawImage(r.translated(column.center() - r.center()).topLeft(), bitmap->image);
@@ -48,8 +46,8 @@ void DrawCheckMark(QPainter &p, const QRect &column, const QColor &color)
 
 // The menu's background and its side image, which stands at the bottom of
 // the left margin inside the frame.
-void PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palette, const QWidget *widget)
-{
+void PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palette,
+                const QWidget *widget) {
     painter.fillRect(menuRect, palette.color(QPalette::Window));
     const QImage side = SideImageOf(widget);
     if (side.isNull())
@@ -64,15 +62,13 @@ void PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palett
 
 CStyleMenuLook::CStyleMenuLook(QStyle *base) : QProxyStyle(base) {}
 
-QFont CStyleMenuLook::MenuFont()
-{
+QFont CStyleMenuLook::MenuFont() {
     if (const QFont *font = GetFont(QStringLiteral("新宋体"), 12, false, false, false))
         return *font;
     return QFont();
 }
 
-QSize CStyleMenuLook::ItemSize(const QString &text, const QSize &iconSize, bool separator)
-{
+QSize CStyleMenuLook::ItemSize(const QString &text, const QSize &iconSize, bool separator) {
     if (separator)
         return QSize(kIconColumn + kTextGap, kSeparatorHeight);
     const QFontMetrics metrics(MenuFont());
@@ -86,8 +82,7 @@ QSize CStyleMenuLook::ItemSize(const QString &text, const QSize &iconSize, bool 
     return QSize(width, height);
 }
 
-void CStyleMenuLook::polish(QWidget *widget)
-{
+void CStyleMenuLook::polish(QWidget *widget) {
     QProxyStyle::polish(widget);
     if (auto *menu = qobject_cast<QMenu *>(widget)) {
         menu->setFont(MenuFont());
@@ -96,22 +91,26 @@ void CStyleMenuLook::polish(QWidget *widget)
     }
 }
 
-int CStyleMenuLook::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
-{
+int CStyleMenuLook::pixelMetric(PixelMetric metric, const QStyleOption *option,
+                                const QWidget *widget) const {
     switch (metric) {
-    case PM_MenuPanelWidth: return 1;
-    case PM_MenuHMargin:
-    case PM_MenuVMargin:
-    case PM_MenuDesktopFrameWidth: return 0;
-    case PM_SmallIconSize: return 16;
-    case PM_ToolTipLabelFrameWidth: return 2;  // tip windows have 2 pixel margins
-    default: return QProxyStyle::pixelMetric(metric, option, widget);
+        case PM_MenuPanelWidth:
+            return 1;
+        case PM_MenuHMargin:
+        case PM_MenuVMargin:
+        case PM_MenuDesktopFrameWidth:
+            return 0;
+        case PM_SmallIconSize:
+            return 16;
+        case PM_ToolTipLabelFrameWidth:
+            return 2;  // tip windows have 2 pixel margins
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
 
-QSize CStyleMenuLook::sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
-                                       const QWidget *widget) const
-{
+QSize CStyleMenuLook::sizeFromContents(ContentsType type, const QStyleOption *option,
+                                       const QSize &size, const QWidget *widget) const {
     if (type != CT_MenuItem)
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
@@ -125,9 +124,8 @@ QSize CStyleMenuLook::sizeFromContents(ContentsType type, const QStyleOption *op
     return result;
 }
 
-void CStyleMenuLook::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                                   const QWidget *widget) const
-{
+void CStyleMenuLook::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                   QPainter *painter, const QWidget *widget) const {
     if (element == PE_FrameMenu) {
         painter->save();
         painter->setPen(kFrame);
@@ -143,9 +141,8 @@ void CStyleMenuLook::drawPrimitive(PrimitiveElement element, const QStyleOption 
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
 
-void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
-                                 const QWidget *widget) const
-{
+void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *option,
+                                 QPainter *painter, const QWidget *widget) const {
     const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
     if (element == CE_MenuEmptyArea) {
         // The empty area includes the side image's margin (the painter is
@@ -182,7 +179,8 @@ void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *opt
         p.setBrush(Qt::NoBrush);
     }
     if (!item->icon.isNull()) {
-        const QPixmap pixmap = item->icon.pixmap(QSize(16, 16), enabled ? QIcon::Normal : QIcon::Disabled);
+        const QPixmap pixmap =
+            item->icon.pixmap(QSize(16, 16), enabled ? QIcon::Normal : QIcon::Disabled);
         const QRect r(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
         p.drawPixmap(r.translated(column.center() - r.center()).topLeft(), pixmap);
         if (selected) {
@@ -190,17 +188,22 @@ void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *opt
             p.drawRect(column.adjusted(0, 0, -1, -1));
         }
     } else if (item->checked) {
-        DrawCheckMark(p, column, enabled ? item->palette.color(QPalette::WindowText) : QColor(Qt::gray));
+        DrawCheckMark(p, column,
+                      enabled ? item->palette.color(QPalette::WindowText) : QColor(Qt::gray));
     }
-    const QColor text = enabled ? item->palette.color(QPalette::WindowText) : QColor(0x80, 0x80, 0x80);
+    const QColor text =
+        enabled ? item->palette.color(QPalette::WindowText) : QColor(0x80, 0x80, 0x80);
     p.setPen(text);
     p.setFont(item->font);
     const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
     const QString caption = tab < 0 ? item->text : item->text.left(tab);
     const QRect textRect = rect.adjusted(kIconColumn + kTextGap, 0, -kShortcutRight, 0);
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, caption);
+    p.drawText(textRect,
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
+               caption);
     if (tab >= 0)
-        p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, item->text.mid(tab + 1));
+        p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                   item->text.mid(tab + 1));
     if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
         const int x = rect.right() - 8, y = rect.center().y();
         QPolygon arrow;
@@ -212,8 +215,7 @@ void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *opt
     p.restore();
 }
 
-CStyleMenuLook *InstallPopupMenuLook()
-{
+CStyleMenuLook *InstallPopupMenuLook() {
     static QPointer<CStyleMenuLook> installed;
     if (installed && QApplication::style() == installed)
         return installed;
@@ -223,8 +225,7 @@ CStyleMenuLook *InstallPopupMenuLook()
     return look;
 }
 
-CStylePopupMenu::CStylePopupMenu(QWidget *parent) : QMenu(parent)
-{
+CStylePopupMenu::CStylePopupMenu(QWidget *parent) : QMenu(parent) {
     connect(this, &QMenu::triggered, this, [this](QAction *action) {
         // Qt passes a submenu's choice up to the top menu, which reports it
         // (once: the submenus themselves stay quiet).
@@ -233,16 +234,14 @@ CStylePopupMenu::CStylePopupMenu(QWidget *parent) : QMenu(parent)
     });
 }
 
-CStylePopupMenu *CStylePopupMenu::TopMenu()
-{
+CStylePopupMenu *CStylePopupMenu::TopMenu() {
     CStylePopupMenu *top = this;
     while (auto *parentMenu = qobject_cast<CStylePopupMenu *>(top->parent()))
         top = parentMenu;
     return top;
 }
 
-void CStylePopupMenu::Build(const std::vector<MenuItemSpec> &items)
-{
+void CStylePopupMenu::Build(const std::vector<MenuItemSpec> &items) {
     clear();
     for (const MenuItemSpec &spec : items) {
         if (spec.separator)
@@ -254,20 +253,18 @@ void CStylePopupMenu::Build(const std::vector<MenuItemSpec> &items)
     }
 }
 
-void CStylePopupMenu::SetImageLists(const std::vector<QImage> *normal, const std::vector<QImage> *disabled)
-{
+void CStylePopupMenu::SetImageLists(const std::vector<QImage> *normal,
+                                    const std::vector<QImage> *disabled) {
     m_normalIcons = normal;
     m_disabledIcons = disabled;
 }
 
-void CStylePopupMenu::SetSideImage(const QImage &image)
-{
+void CStylePopupMenu::SetSideImage(const QImage &image) {
     setProperty(kSideImageProperty, image);
     setContentsMargins(image.isNull() ? 0 : image.width(), 0, 0, 0);
 }
 
-QIcon CStylePopupMenu::IconFor(int index) const
-{
+QIcon CStylePopupMenu::IconFor(int index) const {
     if (index < 0 || !m_normalIcons || index >= int(m_normalIcons->size()))
         return QIcon();
     QIcon icon(QPixmap::fromImage((*m_normalIcons)[size_t(index)]));
@@ -276,8 +273,8 @@ QIcon CStylePopupMenu::IconFor(int index) const
     return icon;
 }
 
-QAction *CStylePopupMenu::AppendItem(const QString &text, int id, int iconIndex, bool enabled, bool checked)
-{
+QAction *CStylePopupMenu::AppendItem(const QString &text, int id, int iconIndex, bool enabled,
+                                     bool checked) {
     QAction *action = addAction(IconFor(iconIndex), text);
     action->setData(id);
     action->setEnabled(enabled);
@@ -286,13 +283,12 @@ QAction *CStylePopupMenu::AppendItem(const QString &text, int id, int iconIndex,
     return action;
 }
 
-QAction *CStylePopupMenu::AppendSeparator()
-{
+QAction *CStylePopupMenu::AppendSeparator() {
     return addSeparator();
 }
 
-CStylePopupMenu *CStylePopupMenu::AppendSubMenu(const QString &text, const std::vector<MenuItemSpec> &items)
-{
+CStylePopupMenu *CStylePopupMenu::AppendSubMenu(const QString &text,
+                                                const std::vector<MenuItemSpec> &items) {
     auto *sub = new CStylePopupMenu(this);  // owned by this menu
     sub->SetImageLists(m_normalIcons, m_disabledIcons);
     sub->setTitle(text);
@@ -301,8 +297,7 @@ CStylePopupMenu *CStylePopupMenu::AppendSubMenu(const QString &text, const std::
     return sub;
 }
 
-bool CStylePopupMenu::RemoveItem(int position)
-{
+bool CStylePopupMenu::RemoveItem(int position) {
     const QList<QAction *> list = actions();
     if (position < 0 || position >= list.size())
         return false;
@@ -313,8 +308,7 @@ bool CStylePopupMenu::RemoveItem(int position)
     return true;
 }
 
-QAction *CStylePopupMenu::FindItem(int id) const
-{
+QAction *CStylePopupMenu::FindItem(int id) const {
     for (QAction *action : actions()) {
         if (action->data().isValid() && action->data().toInt() == id && !action->menu())
             return action;
@@ -325,16 +319,14 @@ QAction *CStylePopupMenu::FindItem(int id) const
     return nullptr;
 }
 
-void CStylePopupMenu::SetItemChecked(int id, bool checked)
-{
+void CStylePopupMenu::SetItemChecked(int id, bool checked) {
     if (QAction *action = FindItem(id)) {
         action->setCheckable(true);
         action->setChecked(checked);
     }
 }
 
-void CStylePopupMenu::SetItemEnabled(int id, bool enabled)
-{
+void CStylePopupMenu::SetItemEnabled(int id, bool enabled) {
     if (QAction *action = FindItem(id))
         action->setEnabled(enabled);
 }

@@ -9,13 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
-int ScrollBarGeometry::TrackLength() const
-{
+int ScrollBarGeometry::TrackLength() const {
     return std::max(0, length - startArrow - endArrow);
 }
 
-int ScrollBarGeometry::ThumbLength() const
-{
+int ScrollBarGeometry::ThumbLength() const {
     const int track = TrackLength();
     const qint64 total = qint64(maximum) - minimum + page;
     if (total <= 0 || page <= 0)
@@ -24,8 +22,7 @@ int ScrollBarGeometry::ThumbLength() const
     return std::min(track, std::max(kMinThumb, proportional));
 }
 
-int ScrollBarGeometry::ThumbStart(int value) const
-{
+int ScrollBarGeometry::ThumbStart(int value) const {
     const int range = maximum - minimum;
     const int room = TrackLength() - ThumbLength();
     if (range <= 0 || room <= 0)
@@ -34,8 +31,7 @@ int ScrollBarGeometry::ThumbStart(int value) const
     return TrackStart() + int(std::lround(double(v - minimum) * room / range));
 }
 
-int ScrollBarGeometry::ValueAt(int thumbStart) const
-{
+int ScrollBarGeometry::ValueAt(int thumbStart) const {
     const int range = maximum - minimum;
     const int room = TrackLength() - ThumbLength();
     if (range <= 0 || room <= 0)
@@ -45,18 +41,17 @@ int ScrollBarGeometry::ValueAt(int thumbStart) const
 }
 
 CStyleScrollBar::CStyleScrollBar(Qt::Orientation orientation, QWidget *parent)
-    : QWidget(parent), m_orientation(orientation)
-{
+    : QWidget(parent), m_orientation(orientation) {
     setMouseTracking(true);
 }
 
-void CStyleScrollBar::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleScrollBar::ApplyStyle(const CComponentInfo &c) {
     const bool vertical = m_orientation == Qt::Vertical;
     const QString axis = vertical ? QStringLiteral("v") : QStringLiteral("h");
     const QString start = vertical ? QStringLiteral("arrowUp") : QStringLiteral("arrowLeft");
     const QString end = vertical ? QStringLiteral("arrowDown") : QStringLiteral("arrowRight");
-    const QString states[3] = {QStringLiteral("Normal"), QStringLiteral("Hover"), QStringLiteral("Down")};
+    const QString states[3] = {QStringLiteral("Normal"), QStringLiteral("Hover"),
+                               QStringLiteral("Down")};
     m_images.track = StyleImage(c, axis + QStringLiteral("Bar"));
     for (int i = 0; i < 3; ++i) {
         m_images.startArrow[i] = StyleImage(c, start + states[i]);
@@ -64,7 +59,8 @@ void CStyleScrollBar::ApplyStyle(const CComponentInfo &c)
         m_images.thumb[i] = StyleImage(c, axis + QStringLiteral("Thumb") + states[i]);
         m_images.grip[i] = StyleImage(c, axis + QStringLiteral("ThumbIcon") + states[i]);
     }
-    const int breadth = StyleInt(c, vertical ? QStringLiteral("vScrollBarWidth") : QStringLiteral("hScrollBarHeight"));
+    const int breadth = StyleInt(
+        c, vertical ? QStringLiteral("vScrollBarWidth") : QStringLiteral("hScrollBarHeight"));
     if (breadth > 0)
         m_breadth = breadth;
     else if (m_images.track)
@@ -77,15 +73,13 @@ void CStyleScrollBar::ApplyStyle(const CComponentInfo &c)
     update();
 }
 
-QSize CStyleScrollBar::NaturalSize() const
-{
+QSize CStyleScrollBar::NaturalSize() const {
     if (m_images.track)
         return m_images.track->Size();
     return m_orientation == Qt::Vertical ? QSize(m_breadth, 0) : QSize(0, m_breadth);
 }
 
-void CStyleScrollBar::SetDriven(QScrollBar *bar, QWidget *focusWidget)
-{
+void CStyleScrollBar::SetDriven(QScrollBar *bar, QWidget *focusWidget) {
     if (m_driven)
         disconnect(m_driven, nullptr, this, nullptr);
     m_driven = bar;
@@ -97,15 +91,13 @@ void CStyleScrollBar::SetDriven(QScrollBar *bar, QWidget *focusWidget)
     update();
 }
 
-int CStyleScrollBar::ArrowSize(CSkinImage *const images[3]) const
-{
+int CStyleScrollBar::ArrowSize(CSkinImage *const images[3]) const {
     if (!images[0])
         return 0;
     return m_orientation == Qt::Vertical ? images[0]->Height() : images[0]->Width();
 }
 
-ScrollBarGeometry CStyleScrollBar::Geometry() const
-{
+ScrollBarGeometry CStyleScrollBar::Geometry() const {
     ScrollBarGeometry g;
     g.length = m_orientation == Qt::Vertical ? height() : width();
     g.startArrow = ArrowSize(m_images.startArrow);
@@ -121,26 +113,23 @@ ScrollBarGeometry CStyleScrollBar::Geometry() const
     return g;
 }
 
-QRect CStyleScrollBar::AlongAxis(int start, int length) const
-{
-    return m_orientation == Qt::Vertical ? QRect(0, start, width(), length) : QRect(start, 0, length, height());
+QRect CStyleScrollBar::AlongAxis(int start, int length) const {
+    return m_orientation == Qt::Vertical ? QRect(0, start, width(), length)
+                                         : QRect(start, 0, length, height());
 }
 
-QRect CStyleScrollBar::ThumbRect() const
-{
+QRect CStyleScrollBar::ThumbRect() const {
     const ScrollBarGeometry g = Geometry();
     if (!m_driven || g.maximum <= g.minimum)
         return QRect();
     return AlongAxis(g.ThumbStart(m_driven->value()), g.ThumbLength());
 }
 
-int CStyleScrollBar::Axis(const QPoint &point) const
-{
+int CStyleScrollBar::Axis(const QPoint &point) const {
     return m_orientation == Qt::Vertical ? point.y() : point.x();
 }
 
-CStyleScrollBar::Part CStyleScrollBar::PartAt(const QPoint &point) const
-{
+CStyleScrollBar::Part CStyleScrollBar::PartAt(const QPoint &point) const {
     const ScrollBarGeometry g = Geometry();
     const int pixel = Axis(point);
     if (pixel < g.startArrow)
@@ -158,48 +147,55 @@ CStyleScrollBar::Part CStyleScrollBar::PartAt(const QPoint &point) const
     return kThumb;
 }
 
-void CStyleScrollBar::Step(Part part)
-{
+void CStyleScrollBar::Step(Part part) {
     if (!m_driven)
         return;
     switch (part) {
-    case kStartArrow: m_driven->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-    case kEndArrow: m_driven->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-    case kPageBefore: m_driven->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-    case kPageAfter: m_driven->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-    default: break;
+        case kStartArrow:
+            m_driven->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            break;
+        case kEndArrow:
+            m_driven->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            break;
+        case kPageBefore:
+            m_driven->triggerAction(QAbstractSlider::SliderPageStepSub);
+            break;
+        case kPageAfter:
+            m_driven->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            break;
+        default:
+            break;
     }
 }
 
-int CStyleScrollBar::StateOf(Part part) const
-{
+int CStyleScrollBar::StateOf(Part part) const {
     if (m_pressed == part)
         return 2;
     return m_hover == part ? 1 : 0;
 }
 
-void CStyleScrollBar::DrawThumb(QPainter &p, const QRect &rect, CSkinImage *image) const
-{
+void CStyleScrollBar::DrawThumb(QPainter &p, const QRect &rect, CSkinImage *image) const {
     const QImage &img = image->image;
     if (m_orientation == Qt::Vertical) {
         const int cap = std::min((img.height() - 1) / 2, rect.height() / 2);
-        p.drawImage(QRect(rect.left(), rect.top(), rect.width(), cap), img, QRect(0, 0, img.width(), cap));
-        p.drawImage(QRect(rect.left(), rect.top() + cap, rect.width(), rect.height() - 2 * cap), img,
-                    QRect(0, cap, img.width(), 1));
+        p.drawImage(QRect(rect.left(), rect.top(), rect.width(), cap), img,
+                    QRect(0, 0, img.width(), cap));
+        p.drawImage(QRect(rect.left(), rect.top() + cap, rect.width(), rect.height() - 2 * cap),
+                    img, QRect(0, cap, img.width(), 1));
         p.drawImage(QRect(rect.left(), rect.bottom() + 1 - cap, rect.width(), cap), img,
                     QRect(0, img.height() - cap, img.width(), cap));
     } else {
         const int cap = std::min((img.width() - 1) / 2, rect.width() / 2);
-        p.drawImage(QRect(rect.left(), rect.top(), cap, rect.height()), img, QRect(0, 0, cap, img.height()));
-        p.drawImage(QRect(rect.left() + cap, rect.top(), rect.width() - 2 * cap, rect.height()), img,
-                    QRect(cap, 0, 1, img.height()));
+        p.drawImage(QRect(rect.left(), rect.top(), cap, rect.height()), img,
+                    QRect(0, 0, cap, img.height()));
+        p.drawImage(QRect(rect.left() + cap, rect.top(), rect.width() - 2 * cap, rect.height()),
+                    img, QRect(cap, 0, 1, img.height()));
         p.drawImage(QRect(rect.right() + 1 - cap, rect.top(), cap, rect.height()), img,
                     QRect(img.width() - cap, 0, cap, img.height()));
     }
 }
 
-void CStyleScrollBar::paintEvent(QPaintEvent *)
-{
+void CStyleScrollBar::paintEvent(QPaintEvent *) {
     QPainter p(this);
     if (m_images.track)
         DrawImage(p, *m_images.track, rect(), true);
@@ -228,8 +224,7 @@ void CStyleScrollBar::paintEvent(QPaintEvent *)
     }
 }
 
-void CStyleScrollBar::mousePressEvent(QMouseEvent *event)
-{
+void CStyleScrollBar::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
@@ -244,8 +239,7 @@ void CStyleScrollBar::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void CStyleScrollBar::mouseMoveEvent(QMouseEvent *event)
-{
+void CStyleScrollBar::mouseMoveEvent(QMouseEvent *event) {
     const QPoint point = event->position().toPoint();
     if (m_pressed == kThumb && m_driven) {
         m_driven->setValue(Geometry().ValueAt(Axis(point) - m_grabOffset));
@@ -258,8 +252,7 @@ void CStyleScrollBar::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void CStyleScrollBar::mouseReleaseEvent(QMouseEvent *event)
-{
+void CStyleScrollBar::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
     m_pressed = kNone;
@@ -269,15 +262,13 @@ void CStyleScrollBar::mouseReleaseEvent(QMouseEvent *event)
         m_focusWidget->setFocus(Qt::MouseFocusReason);
 }
 
-void CStyleScrollBar::leaveEvent(QEvent *event)
-{
+void CStyleScrollBar::leaveEvent(QEvent *event) {
     m_hover = kNone;
     update();
     QWidget::leaveEvent(event);
 }
 
-void CStyleScrollBar::timerEvent(QTimerEvent *event)
-{
+void CStyleScrollBar::timerEvent(QTimerEvent *event) {
     if (event->timerId() != m_repeat.timerId())
         return QWidget::timerEvent(event);
     if (m_pressed == kStartArrow || m_pressed == kEndArrow)
@@ -287,19 +278,16 @@ void CStyleScrollBar::timerEvent(QTimerEvent *event)
 }
 
 CStyleScrollBarHost::CStyleScrollBarHost(Qt::Orientation orientation, QWidget *parent)
-    : QScrollBar(orientation, parent), m_bar(new CStyleScrollBar(orientation, this))
-{
+    : QScrollBar(orientation, parent), m_bar(new CStyleScrollBar(orientation, this)) {
     m_bar->SetDriven(this, parent);
 }
 
-QSize CStyleScrollBarHost::sizeHint() const
-{
+QSize CStyleScrollBarHost::sizeHint() const {
     const int breadth = m_bar->Breadth() > 0 ? m_bar->Breadth() : 8;
     return orientation() == Qt::Vertical ? QSize(breadth, 40) : QSize(40, breadth);
 }
 
-void CStyleScrollBarHost::resizeEvent(QResizeEvent *event)
-{
+void CStyleScrollBarHost::resizeEvent(QResizeEvent *event) {
     m_bar->setGeometry(rect());
     QScrollBar::resizeEvent(event);
 }

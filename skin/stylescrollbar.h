@@ -29,9 +29,9 @@ struct CSkinImage;
 // Thumb geometry along the bar's axis.
 struct ScrollBarGeometry {
     static constexpr int kMinThumb = 20;
-    int length = 0;       // the whole bar
-    int startArrow = 0;   // size of the up (left) arrow
-    int endArrow = 0;     // size of the down (right) arrow
+    int length = 0;      // the whole bar
+    int startArrow = 0;  // size of the up (left) arrow
+    int endArrow = 0;    // size of the down (right) arrow
     int minimum = 0;
     int maximum = 0;
     int page = 0;
@@ -71,8 +71,14 @@ public:
     // Scrolls like a click on the part (arrows a line, track a page).
     void Step(Part part);
     // Render and test hooks.
-    void SetHoverPart(Part part) { m_hover = part; update(); }
-    void SetPressedPart(Part part) { m_pressed = part; update(); }
+    void SetHoverPart(Part part) {
+        m_hover = part;
+        update();
+    }
+    void SetPressedPart(Part part) {
+        m_pressed = part;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -12,13 +12,11 @@
 #include <algorithm>
 #include <cmath>
 
-int SliderGeometry::Travel() const
-{
+int SliderGeometry::Travel() const {
     return std::max(0, length - startInset - endInset - thumbSize);
 }
 
-int SliderGeometry::ThumbCentre(int position) const
-{
+int SliderGeometry::ThumbCentre(int position) const {
     const int range = maximum - minimum;
     const int start = startInset + thumbSize / 2;
     if (range <= 0)
@@ -27,8 +25,7 @@ int SliderGeometry::ThumbCentre(int position) const
     return start + int(std::lround(double(p - minimum) * Travel() / range));
 }
 
-int SliderGeometry::PositionAt(int pixel) const
-{
+int SliderGeometry::PositionAt(int pixel) const {
     const int range = maximum - minimum;
     const int travel = Travel();
     if (range <= 0 || travel <= 0)
@@ -37,14 +34,12 @@ int SliderGeometry::PositionAt(int pixel) const
     return minimum + int(std::lround(double(offset) * range / travel));
 }
 
-CStyleSlider::CStyleSlider(QWidget *parent) : QWidget(parent)
-{
+CStyleSlider::CStyleSlider(QWidget *parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void CStyleSlider::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleSlider::ApplyStyle(const CComponentInfo &c) {
     m_channel = StyleImage(c, QStringLiteral("sliderChannel"));
     m_active = StyleImage(c, QStringLiteral("sliderChannelActive"));
     m_progressImage = StyleImage(c, QStringLiteral("sliderProgress"));
@@ -68,21 +63,18 @@ void CStyleSlider::ApplyStyle(const CComponentInfo &c)
     update();
 }
 
-QSize CStyleSlider::NaturalSize() const
-{
+QSize CStyleSlider::NaturalSize() const {
     return m_channel ? m_channel->Size() : QSize();
 }
 
-void CStyleSlider::SetRange(int minimum, int maximum)
-{
+void CStyleSlider::SetRange(int minimum, int maximum) {
     m_minimum = std::min(minimum, maximum);
     m_maximum = std::max(minimum, maximum);
     m_position = std::clamp(m_position, m_minimum, m_maximum);
     update();
 }
 
-void CStyleSlider::SetPosition(int position)
-{
+void CStyleSlider::SetPosition(int position) {
     position = std::clamp(position, m_minimum, m_maximum);
     if (position != m_position) {
         m_position = position;
@@ -90,20 +82,17 @@ void CStyleSlider::SetPosition(int position)
     }
 }
 
-void CStyleSlider::SetProgress(int progress)
-{
+void CStyleSlider::SetProgress(int progress) {
     m_progress = progress;
     update();
 }
 
-void CStyleSlider::SetVertical(bool vertical)
-{
+void CStyleSlider::SetVertical(bool vertical) {
     m_vertical = vertical;
     update();
 }
 
-QString CStyleSlider::TipText() const
-{
+QString CStyleSlider::TipText() const {
     if (m_tipPrefix.isEmpty())
         return QString();
     // The percentage of the range (never a division by zero).
@@ -112,8 +101,7 @@ QString CStyleSlider::TipText() const
     return QStringLiteral("%1%2%").arg(m_tipPrefix).arg(percent);
 }
 
-CSkinImage *CStyleSlider::ThumbImage() const
-{
+CSkinImage *CStyleSlider::ThumbImage() const {
     if (!isEnabled())
         return m_thumbDisabled ? m_thumbDisabled : m_thumbNormal;
     if (m_dragging && m_thumbDown)
@@ -123,13 +111,11 @@ CSkinImage *CStyleSlider::ThumbImage() const
     return m_thumbNormal;
 }
 
-QSize CStyleSlider::ThumbSize() const
-{
+QSize CStyleSlider::ThumbSize() const {
     return m_thumbNormal ? m_thumbNormal->Size() : QSize(0, 0);
 }
 
-SliderGeometry CStyleSlider::Geometry() const
-{
+SliderGeometry CStyleSlider::Geometry() const {
     SliderGeometry g;
     g.length = m_vertical ? height() : width();
     g.startInset = m_startInset;
@@ -140,23 +126,22 @@ SliderGeometry CStyleSlider::Geometry() const
     return g;
 }
 
-QRect CStyleSlider::ThumbRect() const
-{
+QRect CStyleSlider::ThumbRect() const {
     const QSize thumb = ThumbSize();
     const int centre = Geometry().ThumbCentre(m_position);
     if (m_vertical)
-        return QRect((width() - thumb.width()) / 2, centre - thumb.height() / 2, thumb.width(), thumb.height());
-    return QRect(centre - thumb.width() / 2, (height() - thumb.height()) / 2, thumb.width(), thumb.height());
+        return QRect((width() - thumb.width()) / 2, centre - thumb.height() / 2, thumb.width(),
+                     thumb.height());
+    return QRect(centre - thumb.width() / 2, (height() - thumb.height()) / 2, thumb.width(),
+                 thumb.height());
 }
 
-void CStyleSlider::SetThumbHover(bool hover)
-{
+void CStyleSlider::SetThumbHover(bool hover) {
     m_thumbHover = hover;
     update();
 }
 
-void CStyleSlider::paintEvent(QPaintEvent *)
-{
+void CStyleSlider::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const bool enabled = isEnabled();
     CSkinImage *channel = enabled ? m_channel : (m_channelDisabled ? m_channelDisabled : m_channel);
@@ -166,7 +151,8 @@ void CStyleSlider::paintEvent(QPaintEvent *)
     const SliderGeometry g = Geometry();
     const int centre = g.ThumbCentre(m_position);
     auto span = [&](int from, int to) {
-        return m_vertical ? QRect(0, from, width(), to - from) : QRect(from, 0, to - from, height());
+        return m_vertical ? QRect(0, from, width(), to - from)
+                          : QRect(from, 0, to - from, height());
     };
     if (enabled && m_progressImage && m_progress > m_position) {
         const int to = g.ThumbCentre(m_progress);
@@ -184,19 +170,16 @@ void CStyleSlider::paintEvent(QPaintEvent *)
     }
 }
 
-int CStyleSlider::AxisPixel(const QPointF &point) const
-{
+int CStyleSlider::AxisPixel(const QPointF &point) const {
     return int(m_vertical ? point.y() : point.x());
 }
 
-bool CStyleSlider::NearThumb(int pixel) const
-{
+bool CStyleSlider::NearThumb(int pixel) const {
     const SliderGeometry g = Geometry();
     return std::abs(pixel - g.ThumbCentre(m_position)) <= g.thumbSize / 2;
 }
 
-void CStyleSlider::MoveTo(int position)
-{
+void CStyleSlider::MoveTo(int position) {
     position = std::clamp(position, m_minimum, m_maximum);
     if (position == m_position)
         return;
@@ -205,8 +188,7 @@ void CStyleSlider::MoveTo(int position)
     PostToOwner(WM_SLIDER_MOVING, m_position);
 }
 
-void CStyleSlider::mousePressEvent(QMouseEvent *event)
-{
+void CStyleSlider::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
     setFocus(Qt::MouseFocusReason);
@@ -219,8 +201,7 @@ void CStyleSlider::mousePressEvent(QMouseEvent *event)
     update();
 }
 
-void CStyleSlider::mouseMoveEvent(QMouseEvent *event)
-{
+void CStyleSlider::mouseMoveEvent(QMouseEvent *event) {
     const int pixel = AxisPixel(event->position());
     if (m_dragging) {
         MoveTo(Geometry().PositionAt(pixel - m_grabOffset));
@@ -233,8 +214,7 @@ void CStyleSlider::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
-void CStyleSlider::mouseReleaseEvent(QMouseEvent *event)
-{
+void CStyleSlider::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !m_dragging)
         return;
     m_dragging = false;
@@ -243,33 +223,44 @@ void CStyleSlider::mouseReleaseEvent(QMouseEvent *event)
     PostToOwner(WM_SLIDER_CHANGED, m_position);
 }
 
-void CStyleSlider::leaveEvent(QEvent *event)
-{
+void CStyleSlider::leaveEvent(QEvent *event) {
     m_thumbHover = false;
     update();
     QWidget::leaveEvent(event);
 }
 
-void CStyleSlider::keyPressEvent(QKeyEvent *event)
-{
+void CStyleSlider::keyPressEvent(QKeyEvent *event) {
     int position = m_position;
     switch (event->key()) {
-    case Qt::Key_PageUp: position += m_pageStep; break;
-    case Qt::Key_PageDown: position -= m_pageStep; break;
-    case Qt::Key_End: position = m_maximum; break;
-    case Qt::Key_Home: position = m_minimum; break;
-    case Qt::Key_Left:
-    case Qt::Key_Down: position -= 1; break;
-    case Qt::Key_Up:
-    case Qt::Key_Right: position += 1; break;
-    default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_PageUp:
+            position += m_pageStep;
+            break;
+        case Qt::Key_PageDown:
+            position -= m_pageStep;
+            break;
+        case Qt::Key_End:
+            position = m_maximum;
+            break;
+        case Qt::Key_Home:
+            position = m_minimum;
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            position -= 1;
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+            position += 1;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     SetPosition(position);
     PostToOwner(WM_SLIDER_CHANGED, m_position);
 }
 
-bool CStyleSlider::event(QEvent *event)
-{
+bool CStyleSlider::event(QEvent *event) {
     if (event->type() == QEvent::ToolTip && !m_tipPrefix.isEmpty()) {
         auto *help = static_cast<QHelpEvent *>(event);
         if (NearThumb(AxisPixel(help->pos())))
@@ -281,14 +272,12 @@ bool CStyleSlider::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void CStyleSlider::focusInEvent(QFocusEvent *event)
-{
+void CStyleSlider::focusInEvent(QFocusEvent *event) {
     update();
     QWidget::focusInEvent(event);
 }
 
-void CStyleSlider::focusOutEvent(QFocusEvent *event)
-{
+void CStyleSlider::focusOutEvent(QFocusEvent *event) {
     update();
     QWidget::focusOutEvent(event);
 }

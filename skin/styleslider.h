@@ -71,7 +71,10 @@ public:
     int GrabOffset() const { return m_grabOffset; }
     // Test and render hooks.
     void SetThumbHover(bool hover);
-    void SetThumbDown(bool down) { m_dragging = down; update(); }
+    void SetThumbDown(bool down) {
+        m_dragging = down;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

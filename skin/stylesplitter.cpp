@@ -5,48 +5,43 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-CStyleSplitter::CStyleSplitter(QWidget *parent) : QWidget(parent)
-{
+CStyleSplitter::CStyleSplitter(QWidget *parent) : QWidget(parent) {
     SetVertical(true);
 }
 
-void CStyleSplitter::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleSplitter::ApplyStyle(const CComponentInfo &c) {
     m_start = StyleImage(c, QStringLiteral("splitterStart"));
     m_middle = StyleImage(c, QStringLiteral("splitterMiddle"));
     m_end = StyleImage(c, QStringLiteral("splitterEnd"));
-    SetVertical(c.props.contains(QStringLiteral("vertical")) ? StyleBool(c, QStringLiteral("vertical")) : true);
+    SetVertical(c.props.contains(QStringLiteral("vertical"))
+                    ? StyleBool(c, QStringLiteral("vertical"))
+                    : true);
     const int minPane = StyleInt(c, QStringLiteral("minPane"));
     m_minPane = minPane >= 0 && minPane != kUnset ? minPane : kDefaultMinPane;
     MarkStyled();
     update();
 }
 
-QSize CStyleSplitter::NaturalSize() const
-{
+QSize CStyleSplitter::NaturalSize() const {
     return m_middle ? m_middle->Size() : QSize(4, 4);
 }
 
-void CStyleSplitter::SetPanes(QWidget *first, QWidget *second)
-{
+void CStyleSplitter::SetPanes(QWidget *first, QWidget *second) {
     m_first = first;
     m_second = second;
 }
 
-void CStyleSplitter::SetVertical(bool vertical)
-{
+void CStyleSplitter::SetVertical(bool vertical) {
     m_vertical = vertical;
     setCursor(vertical ? Qt::SplitHCursor : Qt::SplitVCursor);
     update();
 }
 
-int CStyleSplitter::SplitPosition() const
-{
+int CStyleSplitter::SplitPosition() const {
     return m_vertical ? x() : y();
 }
 
-void CStyleSplitter::MoveSplit(int pos)
-{
+void CStyleSplitter::MoveSplit(int pos) {
     const int thickness = m_vertical ? width() : height();
     if (m_first) {
         const int firstStart = m_vertical ? m_first->x() : m_first->y();
@@ -80,8 +75,7 @@ void CStyleSplitter::MoveSplit(int pos)
     emit splitMoved(pos);
 }
 
-void CStyleSplitter::paintEvent(QPaintEvent *)
-{
+void CStyleSplitter::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const int startSize = m_start ? (m_vertical ? m_start->Height() : m_start->Width()) : 0;
     const int endSize = m_end ? (m_vertical ? m_end->Height() : m_end->Width()) : 0;
@@ -97,24 +91,21 @@ void CStyleSplitter::paintEvent(QPaintEvent *)
         DrawImage(p, *m_end, span(length - endSize, endSize), false);
 }
 
-void CStyleSplitter::mousePressEvent(QMouseEvent *event)
-{
+void CStyleSplitter::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton)
         return;
     m_dragging = true;
     m_grab = m_vertical ? int(event->position().x()) : int(event->position().y());
 }
 
-void CStyleSplitter::mouseMoveEvent(QMouseEvent *event)
-{
+void CStyleSplitter::mouseMoveEvent(QMouseEvent *event) {
     if (!m_dragging || !parentWidget())
         return;
     const QPoint inParent = mapToParent(event->position().toPoint());
     MoveSplit((m_vertical ? inParent.x() : inParent.y()) - m_grab);
 }
 
-void CStyleSplitter::mouseReleaseEvent(QMouseEvent *event)
-{
+void CStyleSplitter::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
         m_dragging = false;
 }

@@ -9,8 +9,9 @@
 #include <QVBoxLayout>
 
 CStyleTextSelect::CStyleTextSelect(QWidget *parent)
-    : CStyleInput(parent), m_popup(new QWidget(this, Qt::Popup)), m_list(new CStyleListCtrl(m_popup))
-{
+    : CStyleInput(parent),
+      m_popup(new QWidget(this, Qt::Popup)),
+      m_list(new CStyleListCtrl(m_popup)) {
     auto *layout = new QVBoxLayout(m_popup);
     layout->setContentsMargins(1, 1, 1, 1);  // a frame in the input's border colour
     m_popup->setAutoFillBackground(true);
@@ -30,8 +31,7 @@ CStyleTextSelect::CStyleTextSelect(QWidget *parent)
 
 CStyleTextSelect::~CStyleTextSelect() = default;
 
-void CStyleTextSelect::ApplyStyle(const CComponentInfo &c)
-{
+void CStyleTextSelect::ApplyStyle(const CComponentInfo &c) {
     CStyleInput::ApplyStyle(c);
     m_list->ApplyStyle(c);
     m_list->horizontalHeader()->hide();
@@ -39,12 +39,12 @@ void CStyleTextSelect::ApplyStyle(const CComponentInfo &c)
     m_dropdownHeight = StyleInt(c, QStringLiteral("dropdownHeight"));
     ColorRef frame = StyleColor(c, QStringLiteral("borderColor"));
     QPalette pal = m_popup->palette();
-    pal.setColor(QPalette::Window, frame == kNoColor ? QColor(0x33, 0x33, 0x33) : ColorRefToQColor(frame));
+    pal.setColor(QPalette::Window,
+                 frame == kNoColor ? QColor(0x33, 0x33, 0x33) : ColorRefToQColor(frame));
     m_popup->setPalette(pal);
 }
 
-void CStyleTextSelect::SetChoices(const QStringList &choices)
-{
+void CStyleTextSelect::SetChoices(const QStringList &choices) {
     m_choices = choices;
     std::vector<StyleListRow> rows;
     for (const QString &choice : choices) {
@@ -57,16 +57,14 @@ void CStyleTextSelect::SetChoices(const QStringList &choices)
         m_current = -1;
 }
 
-void CStyleTextSelect::SetCurrentIndex(int index)
-{
+void CStyleTextSelect::SetCurrentIndex(int index) {
     if (index < 0 || index >= m_choices.size())
         return;
     m_current = index;
     Edit()->setText(m_choices[index]);
 }
 
-void CStyleTextSelect::OpenList()
-{
+void CStyleTextSelect::OpenList() {
     if (m_choices.isEmpty())
         return;
     const int rows = std::min<int>(int(m_choices.size()), kDefaultVisibleRows);
@@ -79,18 +77,15 @@ void CStyleTextSelect::OpenList()
     m_popup->show();
 }
 
-void CStyleTextSelect::CloseList()
-{
+void CStyleTextSelect::CloseList() {
     m_popup->hide();
 }
 
-bool CStyleTextSelect::IsListOpen() const
-{
+bool CStyleTextSelect::IsListOpen() const {
     return m_popup->isVisible();
 }
 
-void CStyleTextSelect::Choose(int index)
-{
+void CStyleTextSelect::Choose(int index) {
     if (index < 0 || index >= m_choices.size())
         return;
     SetCurrentIndex(index);
@@ -98,8 +93,7 @@ void CStyleTextSelect::Choose(int index)
     emit choiceMade(index, m_choices[index]);
 }
 
-void CStyleTextSelect::OnEditKey(int key, bool pressed)
-{
+void CStyleTextSelect::OnEditKey(int key, bool pressed) {
     CStyleInput::OnEditKey(key, pressed);
     if (!pressed)
         return;
@@ -110,7 +104,8 @@ void CStyleTextSelect::OnEditKey(int key, bool pressed)
         }
         const std::vector<int> selected = m_list->SelectedRows();
         int row = selected.empty() ? -1 : selected.front();
-        row = key == Qt::Key_Down ? std::min(row + 1, int(m_choices.size()) - 1) : std::max(row - 1, 0);
+        row = key == Qt::Key_Down ? std::min(row + 1, int(m_choices.size()) - 1)
+                                  : std::max(row - 1, 0);
         m_list->SelectRow(row);
         m_list->scrollTo(m_list->model()->index(row, 0));
     } else if (IsListOpen()) {  // Enter

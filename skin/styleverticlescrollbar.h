@@ -7,5 +7,6 @@
 class CStyleVerticleScrollBar : public CStyleScrollBar {
     Q_OBJECT
 public:
-    explicit CStyleVerticleScrollBar(QWidget *parent = nullptr) : CStyleScrollBar(Qt::Vertical, parent) {}
+    explicit CStyleVerticleScrollBar(QWidget *parent = nullptr)
+        : CStyleScrollBar(Qt::Vertical, parent) {}
 };

@@ -9,16 +9,14 @@ namespace {
 // A dialog that binds its controls the way every skinned window does.
 class BindingDialog : public CAbstractLayoutDialog {
 public:
-    BindingDialog() : CAbstractLayoutDialog(5)
-    {
+    BindingDialog() : CAbstractLayoutDialog(5) {
         button = new CStyleButton(this);
         slider = new CStyleSlider(this);
         list = new CStyleListCtrl(this);
         list->InsertColumn(0, "Title", kTextLeft, 100);
         list->AddRow(StyleListRow(1));
     }
-    void ArrangeComponents(bool, bool restyle) override
-    {
+    void ArrangeComponents(bool, bool restyle) override {
         button->Bind(*this, "play", restyle);
         slider->Bind(*this, "progress", restyle);
         list->Bind(*this, "tracks", restyle);
@@ -32,8 +30,7 @@ public:
 
 class StyleBindingTest : public StyleControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StyleControlTest::SetUp();
         QImage play(24, 20, QImage::Format_ARGB32);
         play.fill(Qt::green);
@@ -44,7 +41,8 @@ protected:
                  "<prop id='text' value='Play'/></item>"
                  "<item id='progress' display='none' left='0' top='40' width='100' height='10'/>"
                  "<item id='tracks' left='0' top='60' right='0' bottom='0'>"
-                 "<prop id='backgroundColorEven' value='#3FB8AF'/><prop id='lineHeight' value='22'/></item>"
+                 "<prop id='backgroundColorEven' value='#3FB8AF'/><prop id='lineHeight' "
+                 "value='22'/></item>"
                  "</components></layout>");
         ASSERT_TRUE(LoadSkin("dark"));
     }
@@ -65,7 +63,8 @@ TEST_F(StyleBindingTest, BindPlacesShowsAndRestylesWithTheHue) {
     SetHueAngle(120);
     dialog.OnHueChanged(120);
     EXPECT_NE(dialog.list->RowBackground(0, false), plain);
-    EXPECT_EQ(dialog.list->RowBackground(0, false), ColorRefToQColor(TintColor(MakeColorRef(0x3F, 0xB8, 0xAF))));
+    EXPECT_EQ(dialog.list->RowBackground(0, false),
+              ColorRefToQColor(TintColor(MakeColorRef(0x3F, 0xB8, 0xAF))));
 
     // Without restyle only the place is read again.
     SetHueAngle(0);

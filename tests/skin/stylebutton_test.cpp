@@ -79,7 +79,8 @@ TEST(StyleButton, MouseClicksLinksAndLabels) {
 
     // A link opens its address before the owner hears of the click.
     QStringList opened;
-    CStyleButton::LinkOpener previous = CStyleButton::SetLinkOpener([&](const QString &url) { opened << url; });
+    CStyleButton::LinkOpener previous =
+        CStyleButton::SetLinkOpener([&](const QString &url) { opened << url; });
     button.SetMode(false, true, false);
     button.SetUrl("https://example.org/help");
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
@@ -90,8 +91,8 @@ TEST(StyleButton, MouseClicksLinksAndLabels) {
 
     // A label is never pressed and leaves the press to its parent.
     button.SetMode(false, false, true);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&button, &press);
     EXPECT_FALSE(press.isAccepted());
     EXPECT_FALSE(button.Situation().pressed);

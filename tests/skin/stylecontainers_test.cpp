@@ -63,13 +63,15 @@ TEST(StyleDropTarget, CountsAcceptedPathsAndExpandsFolders) {
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path() + "/";
     ASSERT_TRUE(QDir().mkpath(root + "album/inner"));
-    for (const char *name : {"a.mp3", "notes.txt", "album/2.mp3", "album/1.flac", "album/cover.jpg", "album/inner/x.mp3"})
+    for (const char *name : {"a.mp3", "notes.txt", "album/2.mp3", "album/1.flac", "album/cover.jpg",
+                             "album/inner/x.mp3"})
         ASSERT_TRUE(WriteFileBytes(root + name, "x"));
 
     QWidget window;
     CStyleDropTarget target(&window);
     EXPECT_TRUE(window.acceptDrops());
-    target.SetAcceptTest([](const QString &path) { return path.endsWith(".mp3") || path.endsWith(".flac"); });
+    target.SetAcceptTest(
+        [](const QString &path) { return path.endsWith(".mp3") || path.endsWith(".flac"); });
     QStringList dropped;
     target.SetDropHandler([&](const QStringList &paths) { dropped = paths; });
 

@@ -22,15 +22,14 @@ struct RecordedMessage {
 
 class CRecordingTarget : public CMessageTarget {
 public:
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override
-    {
+    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
+                                  std::intptr_t lParam) override {
         messages.push_back({message, wParam, lParam});
         return 0;
     }
     // Delivers the posted messages, then returns the recorded ones and
     // forgets them.
-    std::vector<RecordedMessage> Take()
-    {
+    std::vector<RecordedMessage> Take() {
         QCoreApplication::sendPostedEvents(this);
         std::vector<RecordedMessage> taken;
         taken.swap(messages);
@@ -43,8 +42,7 @@ class StyleControlTest : public SkinDirTest {
 protected:
     // A solid image written to the skins folder, as a resource of the
     // component under key.
-    void AddImage(CComponentInfo &c, const QString &key, const QSize &size, const QColor &color)
-    {
+    void AddImage(CComponentInfo &c, const QString &key, const QSize &size, const QColor &color) {
         QImage image(size, QImage::Format_ARGB32);
         image.fill(color);
         const QString relative = "img/" + key + QString::number(++m_images) + ".png";
@@ -59,16 +57,15 @@ protected:
 };
 
 inline void SendMouse(QWidget *w, QEvent::Type type, const QPoint &pos,
-                      Qt::MouseButton button = Qt::LeftButton)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+                      Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)),
                       type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
 }
 
-inline void SendKey(QWidget *w, int key)
-{
+inline void SendKey(QWidget *w, int key) {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
 }

@@ -1,7 +1,7 @@
+#include "skin/styleinput.h"
 #include "skin/stylebutton.h"
 #include "skin/styledropdownbox.h"
 #include "skin/styleedit.h"
-#include "skin/styleinput.h"
 #include "skin/stylelistctrl.h"
 #include "skin/styletextselect.h"
 #include "tests/skin/stylecontroltestutil.h"
@@ -21,7 +21,8 @@ TEST(StyleEdit, HintTextColourAndDefaults) {
     EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(0, 0, 0));
 
     CComponentInfo c;
-    c.props = {{"backgroundColor", "#102030"}, {"textColor", "#E6EBF0"}, {"defaultTextColor", "#7D8894"}};
+    c.props = {
+        {"backgroundColor", "#102030"}, {"textColor", "#E6EBF0"}, {"defaultTextColor", "#7D8894"}};
     edit.ApplyStyle(c);
     edit.setText("搜索");
     EXPECT_EQ(edit.palette().color(QPalette::Base), QColor(0x10, 0x20, 0x30));
@@ -51,15 +52,17 @@ TEST(StyleInput, PlacesEditAndButtonAndPassesKeys) {
     EXPECT_EQ(flush.Edit()->geometry(), QRect(1, 1, 198, 28));
 
     std::vector<std::pair<int, bool>> keys;
-    QObject::connect(&input, &CStyleInput::editKey, [&](int key, bool pressed) { keys.push_back({key, pressed}); });
+    QObject::connect(&input, &CStyleInput::editKey, [&](int key, bool pressed) {
+        keys.push_back({key, pressed});
+    });
     input.Edit()->setText("ab");
     SendKey(input.Edit(), Qt::Key_Up);
     SendKey(input.Edit(), Qt::Key_Return);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(input.Edit(), &release);
     SendKey(input.Edit(), Qt::Key_A);
-    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{{Qt::Key_Up, true}, {Qt::Key_Return, true},
-                                                        {Qt::Key_Down, false}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<int, bool>>{
+                        {Qt::Key_Up, true}, {Qt::Key_Return, true}, {Qt::Key_Down, false}}));
 }
 
 TEST(StyleTextSelect, ChoosesFromTheList) {
@@ -68,7 +71,8 @@ TEST(StyleTextSelect, ChoosesFromTheList) {
     select.resize(160, 24);
     select.SetChoices({"alpha", "beta", "gamma"});
     std::vector<int> chosen;
-    QObject::connect(&select, &CStyleTextSelect::choiceMade, [&](int index, const QString &) { chosen.push_back(index); });
+    QObject::connect(&select, &CStyleTextSelect::choiceMade,
+                     [&](int index, const QString &) { chosen.push_back(index); });
 
     SendKey(select.Edit(), Qt::Key_Down);  // opens
     EXPECT_TRUE(select.IsListOpen());

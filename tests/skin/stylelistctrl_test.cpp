@@ -1,5 +1,5 @@
-#include "skin/styleheaderctrl.h"
 #include "skin/stylelistctrl.h"
+#include "skin/styleheaderctrl.h"
 #include "skin/stylescrollbar.h"
 #include "tests/skin/stylecontroltestutil.h"
 
@@ -9,28 +9,31 @@ namespace {
 
 const QColor kEven(0x10, 0x20, 0x30), kOdd(0x40, 0x50, 0x60), kSelected(0x70, 0x10, 0x10);
 
-CComponentInfo ListComponent()
-{
+CComponentInfo ListComponent() {
     CComponentInfo c;
-    c.props = {{"backgroundColor", "#000000"},   {"backgroundColorEven", "#102030"},
-               {"backgroundColorOdd", "#405060"}, {"textColorEven", "#FFFFFF"},
-               {"textColorOdd", "#EEEEEE"},       {"highlightBackgroundColor", "#701010"},
-               {"highlightTextColor", "#FFFF00"}, {"splitColor", "#00FF00"},
-               {"lineHeight", "20"},              {"padding", "0 4"},
-               {"vScrollBarWidth", "8"},          {"hScrollBarHeight", "8"}};
+    c.props = {{"backgroundColor", "#000000"},
+               {"backgroundColorEven", "#102030"},
+               {"backgroundColorOdd", "#405060"},
+               {"textColorEven", "#FFFFFF"},
+               {"textColorOdd", "#EEEEEE"},
+               {"highlightBackgroundColor", "#701010"},
+               {"highlightTextColor", "#FFFF00"},
+               {"splitColor", "#00FF00"},
+               {"lineHeight", "20"},
+               {"padding", "0 4"},
+               {"vScrollBarWidth", "8"},
+               {"hScrollBarHeight", "8"}};
     return c;
 }
 
-StyleListRow TextRow(const QString &a, const QString &b = QString())
-{
+StyleListRow TextRow(const QString &a, const QString &b = QString()) {
     StyleListRow row(2);
     row[0].text = a;
     row[1].text = b;
     return row;
 }
 
-QStringList FirstColumn(const CStyleListCtrl &list)
-{
+QStringList FirstColumn(const CStyleListCtrl &list) {
     QStringList texts;
     for (int r = 0; r < list.RowCount(); ++r)
         texts << list.ItemText(r, 0);
@@ -41,8 +44,7 @@ QStringList FirstColumn(const CStyleListCtrl &list)
 
 class StyleListTest : public StyleControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StyleControlTest::SetUp();
         for (CStyleListCtrl *list : {&list, &other}) {
             list->ApplyStyle(ListComponent());
@@ -51,8 +53,7 @@ protected:
             list->resize(200, 200);
         }
     }
-    void Fill(CStyleListCtrl &target, const QStringList &texts)
-    {
+    void Fill(CStyleListCtrl &target, const QStringList &texts) {
         for (const QString &t : texts)
             target.AddRow(TextRow(t));
     }
@@ -65,7 +66,7 @@ TEST_F(StyleListTest, OneRowPaintsEvenColoursAndGridLinesReachTheBottom) {
     const QImage image = list.viewport()->grab().toImage();
     EXPECT_EQ(image.pixelColor(50, 10), kEven);
     EXPECT_EQ(image.pixelColor(50, 100), QColor(0, 0, 0));  // below the rows
-    EXPECT_EQ(image.pixelColor(99, 5), QColor(0, 255, 0));   // split after column 0
+    EXPECT_EQ(image.pixelColor(99, 5), QColor(0, 255, 0));  // split after column 0
     EXPECT_EQ(image.pixelColor(99, 150), QColor(0, 255, 0));
 
     list.AddRow(TextRow("second"));
@@ -108,22 +109,32 @@ TEST_F(StyleListTest, CellsCarryTheirOwnColourAndImages) {
 }
 
 TEST(StyleListInsertion, IndexFromAPoint) {
-    struct Case { int y; int offset; int rows; int expected; };
+    struct Case {
+        int y;
+        int offset;
+        int rows;
+        int expected;
+    };
     const Case cases[] = {
-        {0, 0, 5, 0},   {9, 0, 5, 0},   {10, 0, 5, 1}, {19, 0, 5, 1}, {20, 0, 5, 1},
-        {35, 0, 5, 2},  {99, 0, 5, 5},  {150, 0, 5, 5}, {-3, 0, 5, 0}, {5, 40, 5, 2},
-        {15, 40, 5, 3}, {0, 0, 0, 0},
+        {0, 0, 5, 0},  {9, 0, 5, 0},   {10, 0, 5, 1}, {19, 0, 5, 1}, {20, 0, 5, 1},  {35, 0, 5, 2},
+        {99, 0, 5, 5}, {150, 0, 5, 5}, {-3, 0, 5, 0}, {5, 40, 5, 2}, {15, 40, 5, 3}, {0, 0, 0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ListInsertionIndex(c.y, 20, c.offset, c.rows), c.expected) << c.y << " " << c.offset;
+        EXPECT_EQ(ListInsertionIndex(c.y, 20, c.offset, c.rows), c.expected)
+            << c.y << " " << c.offset;
 }
 
 TEST(StyleListMove, ReorderResult) {
-    struct Case { std::vector<int> rows; int insert; const char *expected; int first; };
+    struct Case {
+        std::vector<int> rows;
+        int insert;
+        const char *expected;
+        int first;
+    };
     const Case cases[] = {
-        {{0}, 3, "bcadef", 2},     {{4}, 1, "aebcdf", 1},       {{1, 3}, 6, "acefbd", 4},
-        {{1, 3}, 0, "bdacef", 0},  {{3, 1}, 2, "abdcef", 1},    {{2}, 2, "abcdef", 2},
-        {{2}, 3, "abcdef", 2},     {{0, 0, 9, -1}, 6, "bcdefa", 5}, {{}, 2, "abcdef", -1},
+        {{0}, 3, "bcadef", 2},    {{4}, 1, "aebcdf", 1},           {{1, 3}, 6, "acefbd", 4},
+        {{1, 3}, 0, "bdacef", 0}, {{3, 1}, 2, "abdcef", 1},        {{2}, 2, "abcdef", 2},
+        {{2}, 3, "abcdef", 2},    {{0, 0, 9, -1}, 6, "bcdefa", 5}, {{}, 2, "abcdef", -1},
         {{5}, -4, "fabcde", 0},
     };
     for (const Case &c : cases) {

@@ -12,15 +12,21 @@ TEST(StyleMirrorTextBox, MarqueeRestsAtTheStartAndWraps) {
         rested = t.rested;
         xs.push_back(x);
     }
-    const std::vector<int> expected = {0, 0, -4, -8, 12, 8, 4, 0, 0, 0, -4, -8, 12, 8, 4, 0, 0, 0,
-                                       -4, -8, 12, 8, 4, 0, 0, 0, -4, -8, 12, 8};
+    const std::vector<int> expected = {0, 0, -4, -8, 12, 8,  4, 0, 0, 0, -4, -8, 12, 8,  4,
+                                       0, 0, 0,  -4, -8, 12, 8, 4, 0, 0, 0,  -4, -8, 12, 8};
     EXPECT_EQ(xs, expected);
 
     // Positive step: leaves on the right, comes back at -text width.
-    struct Case { int x; int rested; int step; int expectX; int expectRested; };
+    struct Case {
+        int x;
+        int rested;
+        int step;
+        int expectX;
+        int expectRested;
+    };
     const Case cases[] = {
-        {0, 0, 3, 0, 1},     {2, 25, 3, 5, 0},    {99, 0, 3, -10, 0}, {-10, 0, 3, -7, 0},
-        {-1, 0, 3, 2, 0},    {2, 0, 3, 2, 1},     {-9, 0, -3, 100, 0}, {0, 3, -3, -3, 0},
+        {0, 0, 3, 0, 1},  {2, 25, 3, 5, 0}, {99, 0, 3, -10, 0},  {-10, 0, 3, -7, 0},
+        {-1, 0, 3, 2, 0}, {2, 0, 3, 2, 1},  {-9, 0, -3, 100, 0}, {0, 3, -3, -3, 0},
     };
     for (const Case &c : cases) {
         const MarqueeTick t = NextMarqueeTick(c.x, c.rested, c.step, 3, 10, 100);
@@ -41,8 +47,8 @@ TEST(StyleMirrorTextBox, StyleDefaultsAndReflectionFade) {
     EXPECT_DOUBLE_EQ(box.ReflectionAlpha(4, 10), 0.25);
     EXPECT_DOUBLE_EQ(box.ReflectionAlpha(8, 10), 0.0);
 
-    c.props = {{"step", "-1"}, {"interval", "40"}, {"sleepTime", "2000"}, {"startAlpha", "255"},
-               {"extentAlpha", "24"}, {"text", "QvTunaro"}};
+    c.props = {{"step", "-1"},        {"interval", "40"},    {"sleepTime", "2000"},
+               {"startAlpha", "255"}, {"extentAlpha", "24"}, {"text", "QvTunaro"}};
     box.ApplyStyle(c);
     EXPECT_EQ(box.Text(), "Hello World!");  // the skin text only names a fresh box
     EXPECT_EQ(box.Step(), -1);

@@ -1,14 +1,14 @@
 #include "skin/stylepopupmenu.h"
 #include "tests/skin/stylecontroltestutil.h"
 
-
 TEST(StylePopupMenu, BuildsFromADescriptionAndReportsCommands) {
     std::vector<QImage> icons(2, QImage(16, 16, QImage::Format_ARGB32));
     icons[0].fill(Qt::red);
     icons[1].fill(Qt::blue);
     CStylePopupMenu menu;
     menu.SetImageLists(&icons, nullptr);
-    MenuItemSpec sub{"更多", 0, -1, true, false, false, {{"关于\tF1", 40, -1, true, false, false, {}}}};
+    MenuItemSpec sub{
+        "更多", 0, -1, true, false, false, {{"关于\tF1", 40, -1, true, false, false, {}}}};
     menu.Build({{"播放\tCtrl+P", 10, 0, true, false, false, {}},
                 {"", 0, -1, true, false, true, {}},
                 {"歌词", 20, -1, false, true, false, {}},
@@ -30,7 +30,8 @@ TEST(StylePopupMenu, BuildsFromADescriptionAndReportsCommands) {
     QObject::connect(&menu, &CStylePopupMenu::commandChosen, [&](int id) { chosen.push_back(id); });
     menu.actions()[0]->trigger();
     about->trigger();
-    EXPECT_EQ(chosen, (std::vector<int>{10, 40}));  // submenu items report through the top menu, once
+    EXPECT_EQ(chosen,
+              (std::vector<int>{10, 40}));  // submenu items report through the top menu, once
 
     EXPECT_TRUE(menu.RemoveItem(1));
     EXPECT_FALSE(menu.RemoveItem(9));
@@ -54,11 +55,13 @@ TEST(StylePopupMenu, TheLookAppliesToEveryMenuAndSizesItems) {
     EXPECT_EQ(image.pixelColor(5, 5), QColor(0xC0, 0xC0, 0xC0));
     const QRect separator = plain.actionGeometry(plain.actions()[1]);
     EXPECT_EQ(separator.height(), CStyleMenuLook::kSeparatorHeight);
-    EXPECT_EQ(image.pixelColor(separator.right() - 5, separator.top() + 4), QColor(0xDD, 0xDD, 0xDD));
+    EXPECT_EQ(image.pixelColor(separator.right() - 5, separator.top() + 4),
+              QColor(0xDD, 0xDD, 0xDD));
     EXPECT_EQ(image.pixelColor(separator.right() - 5, separator.top() + 5), QColor(Qt::white));
 
     const QFontMetrics metrics(CStyleMenuLook::MenuFont());
     const QSize item = CStyleMenuLook::ItemSize("打开", QSize(16, 16), false);
-    EXPECT_EQ(item.width(), CStyleMenuLook::kIconColumn + metrics.horizontalAdvance("打开") + 15 + 6);
+    EXPECT_EQ(item.width(),
+              CStyleMenuLook::kIconColumn + metrics.horizontalAdvance("打开") + 15 + 6);
     EXPECT_EQ(item.height(), std::max(metrics.height() + 4, 20));
 }

@@ -5,15 +5,24 @@
 #include <QElapsedTimer>
 
 TEST(StyleScrollBarGeometry, ThumbTable) {
-    struct Case { int length; int arrows; int min; int max; int page; int value; int thumbLength; int thumbStart; };
+    struct Case {
+        int length;
+        int arrows;
+        int min;
+        int max;
+        int page;
+        int value;
+        int thumbLength;
+        int thumbStart;
+    };
     const Case cases[] = {
-        {200, 10, 0, 180, 180, 0, 90, 10},     // half visible
+        {200, 10, 0, 180, 180, 0, 90, 10},  // half visible
         {200, 10, 0, 180, 180, 180, 90, 100},
-        {200, 10, 0, 19980, 400, 0, 20, 10},   // tiny page: at least 20 pixels
+        {200, 10, 0, 19980, 400, 0, 20, 10},  // tiny page: at least 20 pixels
         {200, 10, 0, 19980, 400, 19980, 20, 170},
         {200, 10, 0, 19980, 400, 9990, 20, 90},
-        {200, 10, 0, 0, 400, 0, 180, 10},      // nothing to scroll
-        {30, 10, 0, 100, 10, 50, 10, 10},      // track shorter than 20
+        {200, 10, 0, 0, 400, 0, 180, 10},  // nothing to scroll
+        {30, 10, 0, 100, 10, 50, 10, 10},  // track shorter than 20
     };
     for (const Case &c : cases) {
         ScrollBarGeometry g{c.length, c.arrows, c.arrows, c.min, c.max, c.page};
@@ -27,8 +36,7 @@ TEST(StyleScrollBarGeometry, ThumbTable) {
 
 class StyleScrollBarTest : public StyleControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StyleControlTest::SetUp();
         CComponentInfo c;
         AddImage(c, "vBar", {10, 10}, Qt::darkGray);
@@ -52,7 +60,7 @@ TEST_F(StyleScrollBarTest, ArrowsRepeatPagesJumpAndTheThumbDrags) {
     SendMouse(&bar, QEvent::MouseButtonPress, {5, 150});  // below the thumb
     SendMouse(&bar, QEvent::MouseButtonRelease, {5, 150});
     EXPECT_EQ(driven.value(), 180);
-    SendMouse(&bar, QEvent::MouseButtonPress, {5, 50});   // above the thumb
+    SendMouse(&bar, QEvent::MouseButtonPress, {5, 50});  // above the thumb
     SendMouse(&bar, QEvent::MouseButtonRelease, {5, 50});
     EXPECT_EQ(driven.value(), 0);
 
@@ -84,9 +92,9 @@ TEST_F(StyleScrollBarTest, PaintsTheThumbInThreeSlices) {
     QImage thumb(10, 9, QImage::Format_ARGB32);
     thumb.fill(Qt::green);
     for (int x = 0; x < 10; ++x) {
-        thumb.setPixelColor(x, 0, Qt::red);      // top cap (4 rows)
-        thumb.setPixelColor(x, 8, Qt::blue);     // bottom cap
-        thumb.setPixelColor(x, 4, Qt::yellow);   // the stretched middle row
+        thumb.setPixelColor(x, 0, Qt::red);     // top cap (4 rows)
+        thumb.setPixelColor(x, 8, Qt::blue);    // bottom cap
+        thumb.setPixelColor(x, 4, Qt::yellow);  // the stretched middle row
     }
     WritePng("thumb.png", thumb);
     CResourceInfo r;

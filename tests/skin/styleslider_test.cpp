@@ -4,11 +4,17 @@
 TEST(StyleSliderGeometry, PositionPixelTable) {
     // length 110, insets 6 and 4, thumb 10: travel 90, centres 11 .. 101.
     SliderGeometry g{110, 6, 4, 10, 0, 100};
-    struct Case { int position; int centre; };
+    struct Case {
+        int position;
+        int centre;
+    };
     const Case cases[] = {{0, 11}, {50, 56}, {100, 101}, {-5, 11}, {150, 101}, {33, 41}};
     for (const Case &c : cases)
         EXPECT_EQ(g.ThumbCentre(c.position), c.centre) << c.position;
-    struct Back { int pixel; int position; };
+    struct Back {
+        int pixel;
+        int position;
+    };
     const Back back[] = {{11, 0}, {56, 50}, {101, 100}, {0, 0}, {500, 100}, {41, 33}};
     for (const Back &b : back)
         EXPECT_EQ(g.PositionAt(b.pixel), b.position) << b.pixel;
@@ -26,8 +32,7 @@ TEST(StyleSliderGeometry, PositionPixelTable) {
 
 class StyleSliderTest : public StyleControlTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         StyleControlTest::SetUp();
         CComponentInfo c;
         AddImage(c, "sliderChannel", {110, 12}, Qt::darkGray);
@@ -76,7 +81,11 @@ TEST_F(StyleSliderTest, TrackPressCentresTheThumbAndThumbPressKeepsTheOffset) {
 }
 
 TEST_F(StyleSliderTest, KeysPostChangedAndStayInRange) {
-    struct Case { int start; int key; int expected; };
+    struct Case {
+        int start;
+        int key;
+        int expected;
+    };
     const Case cases[] = {
         {100, Qt::Key_PageUp, 100}, {50, Qt::Key_PageUp, 70}, {10, Qt::Key_PageDown, 0},
         {50, Qt::Key_End, 100},     {50, Qt::Key_Home, 0},    {50, Qt::Key_Left, 49},

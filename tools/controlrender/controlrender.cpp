@@ -17,8 +17,8 @@
 #include "skin/stylebutton.h"
 #include "skin/styledropdownbox.h"
 #include "skin/styleedit.h"
-#include "skin/styleinput.h"
 #include "skin/styleheaderctrl.h"
+#include "skin/styleinput.h"
 #include "skin/stylelistctrl.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/stylepopupmenu.h"
@@ -39,8 +39,7 @@ namespace {
 
 // The first component (in layout order) that refers to the style, or has
 // the id when one is given.
-CComponentInfo *FindStyled(const QString &styleRef, const QString &id = QString())
-{
+CComponentInfo *FindStyled(const QString &styleRef, const QString &id = QString()) {
     for (int layoutId : LayoutIds()) {
         CLayoutInfo *layout = FindLayout(layoutId);
         for (CComponentInfo &c : layout->components) {
@@ -60,11 +59,13 @@ struct Tile {
 
 class Sheet {
 public:
-    explicit Sheet(const QColor &background, const QColor &text) : m_background(background), m_text(text) {}
-    void AddRow(const QString &title, std::vector<Tile> tiles) { m_rows.push_back({title, std::move(tiles)}); }
+    explicit Sheet(const QColor &background, const QColor &text)
+        : m_background(background), m_text(text) {}
+    void AddRow(const QString &title, std::vector<Tile> tiles) {
+        m_rows.push_back({title, std::move(tiles)});
+    }
     // Each row alone, as a sheet of its own (for a close look).
-    std::vector<QImage> RenderRows() const
-    {
+    std::vector<QImage> RenderRows() const {
         std::vector<QImage> images;
         for (const Row &row : m_rows) {
             Sheet one(m_background, m_text);
@@ -73,8 +74,7 @@ public:
         }
         return images;
     }
-    QImage Render() const
-    {
+    QImage Render() const {
         const int margin = 16, labelHeight = 16, titleWidth = 150, gap = 18;
         int width = 0, height = margin;
         for (const Row &row : m_rows) {
@@ -94,7 +94,8 @@ public:
         for (const Row &row : m_rows) {
             int x = margin + titleWidth, h = 0;
             p.setPen(m_text);
-            p.drawText(QRect(margin, y + labelHeight, titleWidth - 8, 20), Qt::AlignLeft | Qt::AlignTop, row.title);
+            p.drawText(QRect(margin, y + labelHeight, titleWidth - 8, 20),
+                       Qt::AlignLeft | Qt::AlignTop, row.title);
             for (const Tile &t : row.tiles) {
                 p.setPen(m_text.darker(130));
                 p.drawText(QRect(x, y, 200, labelHeight), Qt::AlignLeft | Qt::AlignTop, t.label);
@@ -118,8 +119,7 @@ private:
 };
 
 // Grabs the widget over the sheet background (so transparent parts show it).
-QPixmap Grab(QWidget &w, const QColor &background)
-{
+QPixmap Grab(QWidget &w, const QColor &background) {
     w.setAttribute(Qt::WA_NoSystemBackground);
     QPixmap pixmap(w.size());
     pixmap.fill(background);
@@ -128,15 +128,19 @@ QPixmap Grab(QWidget &w, const QColor &background)
     return pixmap;
 }
 
-void AddButtonRow(Sheet &sheet, const QColor &bg, const QString &title, CComponentInfo *c, bool checkStates)
-{
+void AddButtonRow(Sheet &sheet, const QColor &bg, const QString &title, CComponentInfo *c,
+                  bool checkStates) {
     if (!c)
         return;
     std::vector<Tile> tiles;
-    struct State { const char *name; bool hover, pressed, disabled, checked; };
-    const State states[] = {{"normal", false, false, false, false}, {"hover", true, false, false, false},
-                            {"pressed", true, true, false, false},  {"disabled", false, false, true, false},
-                            {"checked", false, false, false, true}, {"checked hover", true, false, false, true}};
+    struct State {
+        const char *name;
+        bool hover, pressed, disabled, checked;
+    };
+    const State states[] = {
+        {"normal", false, false, false, false}, {"hover", true, false, false, false},
+        {"pressed", true, true, false, false},  {"disabled", false, false, true, false},
+        {"checked", false, false, false, true}, {"checked hover", true, false, false, true}};
     for (const State &s : states) {
         if (s.checked && !checkStates)
             continue;
@@ -163,8 +167,8 @@ void AddButtonRow(Sheet &sheet, const QColor &bg, const QString &title, CCompone
     sheet.AddRow(title + " (" + c->id + ")", std::move(tiles));
 }
 
-void AddSliderRow(Sheet &sheet, const QColor &bg, const QString &title, CComponentInfo *c, int width)
-{
+void AddSliderRow(Sheet &sheet, const QColor &bg, const QString &title, CComponentInfo *c,
+                  int width) {
     if (!c)
         return;
     std::vector<Tile> tiles;
@@ -172,12 +176,14 @@ void AddSliderRow(Sheet &sheet, const QColor &bg, const QString &title, CCompone
         CStyleSlider slider;
         slider.ApplyStyle(*c);
         const bool vertical = slider.IsVertical();
-        slider.resize(vertical ? QSize(c->width > 0 ? c->width : 14, 104) : QSize(width, c->height > 0 ? c->height : 12));
+        slider.resize(vertical ? QSize(c->width > 0 ? c->width : 14, 104)
+                               : QSize(width, c->height > 0 ? c->height : 12));
         const int span = slider.Maximum() - slider.Minimum();
         const int percent[] = {40, 45, 50, 0, 60};
         slider.SetPosition(slider.Minimum() + span * percent[state] / 100);
         slider.SetProgress(slider.Minimum() + span * 75 / 100);
-        const char *names[] = {"normal + progress", "thumb hover", "dragging", "at minimum", "disabled"};
+        const char *names[] = {"normal + progress", "thumb hover", "dragging", "at minimum",
+                               "disabled"};
         if (state == 1)
             slider.SetThumbHover(true);
         if (state == 2)
@@ -189,12 +195,12 @@ void AddSliderRow(Sheet &sheet, const QColor &bg, const QString &title, CCompone
     sheet.AddRow(title + " (" + c->id + ")", std::move(tiles));
 }
 
-void AddScrollBarRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
-{
+void AddScrollBarRow(Sheet &sheet, const QColor &bg, CComponentInfo *c) {
     if (!c)
         return;
     std::vector<Tile> tiles;
-    const char *names[] = {"normal", "thumb hover", "thumb down", "arrow hover", "arrow down", "tiny page"};
+    const char *names[] = {"normal",      "thumb hover", "thumb down",
+                           "arrow hover", "arrow down",  "tiny page"};
     for (int state = 0; state < 6; ++state) {
         QScrollBar driven(Qt::Vertical);
         driven.setRange(0, state == 5 ? 20000 : 400);
@@ -219,14 +225,14 @@ void AddScrollBarRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
     sheet.AddRow(QStringLiteral("vertical scroll bar x3 (") + c->id + ")", std::move(tiles));
 }
 
-void FillList(CStyleListCtrl &list, int rows)
-{
+void FillList(CStyleListCtrl &list, int rows) {
     list.InsertColumn(0, QStringLiteral("#"), kTextRight, 36);
     list.InsertColumn(1, QStringLiteral("标题"), kTextLeft, 190);
     list.InsertColumn(2, QStringLiteral("歌手"), kTextLeft, 90);
     list.InsertColumn(3, QStringLiteral("时长"), kTextRight, 56);
     std::vector<StyleListRow> all;
-    const char *titles[] = {"清晨的风吹过窗台", "晚风", "海边的信", "Long Road Home (Live at the Hall, 2019 Remaster)", "小路"};
+    const char *titles[] = {"清晨的风吹过窗台", "晚风", "海边的信",
+                            "Long Road Home (Live at the Hall, 2019 Remaster)", "小路"};
     for (int i = 0; i < rows; ++i) {
         StyleListRow row(4);
         row[0].text = QString::number(i + 1);
@@ -240,8 +246,7 @@ void FillList(CStyleListCtrl &list, int rows)
     list.SetRows(std::move(all));
 }
 
-void AddListRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
-{
+void AddListRow(Sheet &sheet, const QColor &bg, CComponentInfo *c) {
     if (!c)
         return;
     std::vector<Tile> tiles;
@@ -267,8 +272,7 @@ void AddListRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
     sheet.AddRow(QStringLiteral("list + header (") + c->id + ")", std::move(tiles));
 }
 
-void AddMenuRow(Sheet &sheet)
-{
+void AddMenuRow(Sheet &sheet) {
     std::vector<QImage> icons;
     for (QColor color : {QColor("#3FB8AF"), QColor("#E06040")}) {
         QImage icon(16, 16, QImage::Format_ARGB32);
@@ -284,14 +288,15 @@ void AddMenuRow(Sheet &sheet)
     for (int state = 0; state < 3; ++state) {
         CStylePopupMenu menu;
         menu.SetImageLists(&icons, nullptr);
-        menu.Build({{"播放\tCtrl+P", 1, 0, true, false, false, {}},
-                    {"暂停", 2, -1, true, false, false, {}},
-                    {"", 0, -1, true, false, true, {}},
-                    {"显示歌词", 3, -1, true, true, false, {}},
-                    {"总在最前", 4, -1, false, true, false, {}},
-                    {"删除\tDel", 5, 1, false, false, false, {}},
-                    {"播放模式", 0, -1, true, false, false, {{"顺序", 6, -1, true, true, false, {}}}},
-                    {"退出", 7, -1, true, false, false, {}}});
+        menu.Build(
+            {{"播放\tCtrl+P", 1, 0, true, false, false, {}},
+             {"暂停", 2, -1, true, false, false, {}},
+             {"", 0, -1, true, false, true, {}},
+             {"显示歌词", 3, -1, true, true, false, {}},
+             {"总在最前", 4, -1, false, true, false, {}},
+             {"删除\tDel", 5, 1, false, false, false, {}},
+             {"播放模式", 0, -1, true, false, false, {{"顺序", 6, -1, true, true, false, {}}}},
+             {"退出", 7, -1, true, false, false, {}}});
         if (state == 2) {
             QImage side(22, 120, QImage::Format_ARGB32);
             QLinearGradient g(0, 0, 0, 120);
@@ -310,8 +315,7 @@ void AddMenuRow(Sheet &sheet)
     sheet.AddRow(QStringLiteral("popup menu"), std::move(tiles));
 }
 
-void AddMirrorRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
-{
+void AddMirrorRow(Sheet &sheet, const QColor &bg, CComponentInfo *c) {
     if (!c)
         return;
     std::vector<Tile> tiles;
@@ -321,7 +325,8 @@ void AddMirrorRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
         box.resize(c->width > 0 ? c->width : 260, 44);
         box.SetText(QStringLiteral("歌手甲 - 清晨的风吹过窗台"));
         // Past the rest at the start, then far enough to wrap.
-        const int ticks = state == 0 ? 0 : box.RestTicks() + (state == 1 ? 60 : box.TextWidth() + 40);
+        const int ticks =
+            state == 0 ? 0 : box.RestTicks() + (state == 1 ? 60 : box.TextWidth() + 40);
         for (int i = 0; i < ticks; ++i)
             box.Tick();
         const char *names[] = {"at start", "scrolling", "wrapped"};
@@ -332,8 +337,7 @@ void AddMirrorRow(Sheet &sheet, const QColor &bg, CComponentInfo *c)
 
 // Styles an input the way its dialog binds it: the frame from id, the
 // edit from id + "Edit", the button from id + "Button".
-void StyleInput(CStyleInput &input, const QString &id)
-{
+void StyleInput(CStyleInput &input, const QString &id) {
     CComponentInfo *own = FindStyled(QString(), id);
     if (!own)
         return;
@@ -348,8 +352,7 @@ void StyleInput(CStyleInput &input, const QString &id)
     input.resize(own->width > 0 ? own->width : 260, own->height > 0 ? own->height : 32);
 }
 
-void AddInputRow(Sheet &sheet, const QColor &bg)
-{
+void AddInputRow(Sheet &sheet, const QColor &bg) {
     if (!FindStyled(QString(), "accountInput"))
         return;
     std::vector<Tile> tiles;
@@ -358,7 +361,8 @@ void AddInputRow(Sheet &sheet, const QColor &bg)
         CStyleInput input;
         StyleInput(input, "accountInput");
         input.Edit()->SetHintText(QStringLiteral("帐号 / 邮箱"));
-        input.Edit()->setText(state == 1 ? QStringLiteral("listener@example.org") : QStringLiteral("帐号 / 邮箱"));
+        input.Edit()->setText(state == 1 ? QStringLiteral("listener@example.org")
+                                         : QStringLiteral("帐号 / 邮箱"));
         input.setEnabled(state != 2);
         input.show();
         tiles.push_back({names[state], Grab(input, bg)});
@@ -367,8 +371,7 @@ void AddInputRow(Sheet &sheet, const QColor &bg)
     sheet.AddRow(QStringLiteral("input + button (accountInput)"), std::move(tiles));
 }
 
-void AddSelectRow(Sheet &sheet, const QColor &bg)
-{
+void AddSelectRow(Sheet &sheet, const QColor &bg) {
     if (!FindStyled(QString(), "accountInput"))
         return;
     std::vector<Tile> tiles;
@@ -396,8 +399,7 @@ void AddSelectRow(Sheet &sheet, const QColor &bg)
     sheet.AddRow(QStringLiteral("text select, drop-down box"), std::move(tiles));
 }
 
-void AddBoxRow(Sheet &sheet, const QColor &bg, CComponentInfo *scroll)
-{
+void AddBoxRow(Sheet &sheet, const QColor &bg, CComponentInfo *scroll) {
     std::vector<Tile> tiles;
     for (int state = 0; state < 2; ++state) {
         CStyleBox box;
@@ -424,13 +426,14 @@ void AddBoxRow(Sheet &sheet, const QColor &bg, CComponentInfo *scroll)
     sheet.AddRow(QStringLiteral("scrolling box"), std::move(tiles));
 }
 
-bool RenderSkin(const QString &skin, const QString &outDir)
-{
+bool RenderSkin(const QString &skin, const QString &outDir) {
     if (!LoadSkin(skin))
         return false;
     CComponentInfo *list = FindStyled(QString(), QStringLiteral("playListComp"));
-    const QColor bg = list ? ColorRefToQColor(StyleColor(*list, QStringLiteral("backgroundColor"))) : QColor(Qt::white);
-    const QColor text = list ? ColorRefToQColor(StyleColor(*list, QStringLiteral("textColor"))) : QColor(Qt::black);
+    const QColor bg = list ? ColorRefToQColor(StyleColor(*list, QStringLiteral("backgroundColor")))
+                           : QColor(Qt::white);
+    const QColor text =
+        list ? ColorRefToQColor(StyleColor(*list, QStringLiteral("textColor"))) : QColor(Qt::black);
     Sheet sheet(bg.isValid() ? bg : QColor(Qt::white), text.isValid() ? text : QColor(Qt::black));
     AddButtonRow(sheet, bg, "push button", FindStyled("styles.smallPrimaryBtn"), false);
     AddButtonRow(sheet, bg, "push button", FindStyled("styles.smallBtn"), false);
@@ -457,15 +460,16 @@ bool RenderSkin(const QString &skin, const QString &outDir)
     std::printf("%s\n", qPrintable(path));
     const std::vector<QImage> rows = sheet.RenderRows();
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].save(QStringLiteral("%1/rows/%2_%3.png").arg(outDir, skin).arg(i, 2, 10, QLatin1Char('0')));
+        rows[i].save(
+            QStringLiteral("%1/rows/%2_%3.png").arg(outDir, skin).arg(i, 2, 10, QLatin1Char('0')));
     return true;
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: controlrender <skins folder> <output folder> [skin ...]\n");
@@ -478,7 +482,8 @@ int main(int argc, char **argv)
     for (int i = 3; i < argc; ++i)
         skins << QString::fromLocal8Bit(argv[i]);
     if (skins.isEmpty())
-        for (const QString &name : QDir(QString::fromLocal8Bit(argv[1])).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString &name :
+             QDir(QString::fromLocal8Bit(argv[1])).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
             if (name != QLatin1String("common"))
                 skins << name;
     InstallPopupMenuLook();
