@@ -212,6 +212,12 @@ void CStyleButton::UpdateCursor() {
         unsetCursor();
 }
 
+CRadioGroup::~CRadioGroup()
+{
+    for (CStyleButton *button : m_buttons)
+        button->SetRadioGroup(nullptr);
+}
+
 void CRadioGroup::Add(CStyleButton *button) {
     if (!button || std::find(m_buttons.begin(), m_buttons.end(), button) != m_buttons.end())
         return;

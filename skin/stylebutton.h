@@ -100,6 +100,12 @@ private:
 
 class CRadioGroup {
 public:
+    CRadioGroup() = default;
+    CRadioGroup(const CRadioGroup &) = delete;
+    CRadioGroup &operator=(const CRadioGroup &) = delete;
+    // The buttons outlive the group in most dialogs: they forget it.
+    ~CRadioGroup();
+
     // Adds a button (as a checkbox of this group); order is the index order.
     void Add(CStyleButton *button);
     void Remove(CStyleButton *button);

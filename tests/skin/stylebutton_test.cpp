@@ -30,6 +30,23 @@ TEST(StyleButton, CheckedRadioStaysCheckedAndStillSendsTheClick) {
     EXPECT_EQ(target.Take().size(), 1u);
 }
 
+TEST(StyleButton, GroupAndButtonsMayGoInEitherOrder) {
+    auto *group = new CRadioGroup;
+    CStyleButton kept;
+    {
+        CStyleButton gone;
+        group->Add(&gone);
+        group->Add(&kept);
+        group->Select(&gone);
+    }
+    EXPECT_EQ(group->Current(), nullptr);
+    EXPECT_EQ(group->Count(), 1);
+    delete group;
+    EXPECT_EQ(kept.RadioGroup(), nullptr);
+    kept.Click();  // a lone checkbox now
+    EXPECT_TRUE(kept.IsChecked());
+}
+
 TEST(StyleButton, LoneCheckboxTogglesAndSwapsItsTip) {
     CStyleButton box;
     box.SetMode(true, false, false);
