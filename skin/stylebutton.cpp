@@ -129,12 +129,14 @@ void CStyleButton::paintEvent(QPaintEvent *) {
 void CStyleButton::enterEvent(QEnterEvent *event) {
     m_hover = true;
     update();
+    emit hoverChanged(true);
     QWidget::enterEvent(event);
 }
 
 void CStyleButton::leaveEvent(QEvent *event) {
     m_hover = false;
     update();
+    emit hoverChanged(false);
     QWidget::leaveEvent(event);
 }
 

@@ -69,6 +69,9 @@ public:
 
 signals:
     void clicked();
+    // The pointer entered (true) or left (false) the button; the owning
+    // dialog hears of hovering over its buttons through this.
+    void hoverChanged(bool hover);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
