@@ -241,15 +241,15 @@ CStylePopupMenu *CStylePopupMenu::TopMenu() {
     return top;
 }
 
-void CStylePopupMenu::Build(const std::vector<MenuItemSpec> &items) {
+void CStylePopupMenu::Build(const std::vector<MenuItemInfo> &items) {
     clear();
-    for (const MenuItemSpec &spec : items) {
-        if (spec.separator)
+    for (const MenuItemInfo &item : items) {
+        if (item.separator)
             AppendSeparator();
-        else if (!spec.submenu.empty())
-            AppendSubMenu(spec.text, spec.submenu);
+        else if (!item.submenu.empty())
+            AppendSubMenu(item.text, item.submenu);
         else
-            AppendItem(spec.text, spec.id, spec.iconIndex, spec.enabled, spec.checked);
+            AppendItem(item.text, item.id, item.iconIndex, item.enabled, item.checked);
     }
 }
 
@@ -288,7 +288,7 @@ QAction *CStylePopupMenu::AppendSeparator() {
 }
 
 CStylePopupMenu *CStylePopupMenu::AppendSubMenu(const QString &text,
-                                                const std::vector<MenuItemSpec> &items) {
+                                                const std::vector<MenuItemInfo> &items) {
     auto *sub = new CStylePopupMenu(this);  // owned by this menu
     sub->SetImageLists(m_normalIcons, m_disabledIcons);
     sub->setTitle(text);

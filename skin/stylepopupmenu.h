@@ -22,14 +22,14 @@
 
 #include <vector>
 
-struct MenuItemSpec {
+struct MenuItemInfo {
     QString text;  // "caption\tshortcut"
     int id = 0;
     int iconIndex = -1;
     bool enabled = true;
     bool checked = false;
     bool separator = false;
-    std::vector<MenuItemSpec> submenu;  // not empty: a submenu
+    std::vector<MenuItemInfo> submenu;  // not empty: a submenu
 };
 
 class CStylePopupMenu : public QMenu {
@@ -38,7 +38,7 @@ public:
     explicit CStylePopupMenu(QWidget *parent = nullptr);
 
     // Replaces the items with the description.
-    void Build(const std::vector<MenuItemSpec> &items);
+    void Build(const std::vector<MenuItemInfo> &items);
     // Image lists for icons (normal and disabled; either may be null). They
     // belong to the skin caches.
     void SetImageLists(const std::vector<QImage> *normal, const std::vector<QImage> *disabled);
@@ -48,7 +48,7 @@ public:
     QAction *AppendItem(const QString &text, int id, int iconIndex = -1, bool enabled = true,
                         bool checked = false);
     QAction *AppendSeparator();
-    CStylePopupMenu *AppendSubMenu(const QString &text, const std::vector<MenuItemSpec> &items);
+    CStylePopupMenu *AppendSubMenu(const QString &text, const std::vector<MenuItemInfo> &items);
     bool RemoveItem(int position);
     QAction *FindItem(int id) const;  // searches submenus too
     void SetItemChecked(int id, bool checked);

@@ -7,7 +7,7 @@ TEST(StylePopupMenu, BuildsFromADescriptionAndReportsCommands) {
     icons[1].fill(Qt::blue);
     CStylePopupMenu menu;
     menu.SetImageLists(&icons, nullptr);
-    MenuItemSpec sub{
+    MenuItemInfo sub{
         "更多", 0, -1, true, false, false, {{"关于\tF1", 40, -1, true, false, false, {}}}};
     menu.Build({{"播放\tCtrl+P", 10, 0, true, false, false, {}},
                 {"", 0, -1, true, false, true, {}},
