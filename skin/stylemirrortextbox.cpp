@@ -1,0 +1,143 @@
+#include "skin/stylemirrortextbox.h"
+
+#include "skin/style.h"
+
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <cmath>
+#include <cstdlib>
+
+MarqueeTick NextMarqueeTick(int x, int rested, int step, int restTicks, int textWidth,
+                            int clientWidth) {
+    // Back at the start: rest before moving on.
+    if (x >= 0 && x < std::abs(step) && rested < restTicks)
+        return {x, rested + 1};
+    x += step;
+    if (x < -textWidth)
+        x = clientWidth;
+    else if (x > clientWidth)
+        x = -textWidth;
+    const bool atStart = x >= 0 && x < std::abs(step);
+    return {x, atStart ? rested : 0};
+}
+
+CStyleMirrorTextBox::CStyleMirrorTextBox(QWidget *parent) : QWidget(parent) {}
+
+namespace {
+
+double StyleDouble(const CComponentInfo &c, const QString &key, double fallback) {
+    bool ok = false;
+    const double value = StyleText(c, key).toDouble(&ok);
+    return ok ? value : fallback;
+}
+
+}  // namespace
+
+void CStyleMirrorTextBox::ApplyStyle(const CComponentInfo &c) {
+    m_background = StyleImage(c, QStringLiteral("background"));
+    if (const QFont *font = StyleFont(c, QStringLiteral("font")))
+        m_font = font;
+    m_color = StyleColor(c, QStringLiteral("textColor"));
+    m_textPos = StylePosition(c, QStringLiteral("textPos"));
+    const int interval = StyleInt(c, QStringLiteral("interval"));
+    m_interval = interval > 0 ? interval : kDefaultInterval;
+    const int step = StyleInt(c, QStringLiteral("step"));
+    m_step = step != kUnset && step != 0 ? step : kDefaultStep;
+    const int sleep = StyleInt(c, QStringLiteral("sleepTime"));
+    m_restTicks = sleep != kUnset && sleep >= 0 ? sleep / m_interval : kDefaultSleepTicks;
+    double start = StyleDouble(c, QStringLiteral("startAlpha"), 0.5);
+    m_startAlpha = std::clamp(start > 1.0 ? start / 255.0 : start, 0.0, 1.0);
+    const double extent = StyleDouble(c, QStringLiteral("extentAlpha"), 0.8);
+    m_extentAlpha = extent > 1.0 ? -extent : std::max(0.0, extent);
+    const QString text = StyleText(c, QStringLiteral("text"));
+    if (!text.isEmpty() && !IsStyled())
+        m_text = text;
+    if (m_timer.isActive())
+        m_timer.start(m_interval, this);
+    MarkStyled();
+    update();
+}
+
+QSize CStyleMirrorTextBox::NaturalSize() const {
+    return m_background ? m_background->Size() : QSize();
+}
+
+void CStyleMirrorTextBox::SetText(const QString &text) {
+    m_text = text;
+    m_x = 0;
+    m_rested = 0;
+    update();
+}
+
+void CStyleMirrorTextBox::StartScroll() {
+    m_timer.start(m_interval, this);
+}
+
+void CStyleMirrorTextBox::StopScroll() {
+    m_timer.stop();
+    m_x = 0;
+    m_rested = 0;
+    update();
+}
+
+int CStyleMirrorTextBox::TextWidth() const {
+    return QFontMetrics(m_font ? *m_font : font()).horizontalAdvance(m_text);
+}
+
+void CStyleMirrorTextBox::Tick() {
+    const MarqueeTick next =
+        NextMarqueeTick(m_x, m_rested, m_step, m_restTicks, TextWidth(), width());
+    m_rested = next.rested;
+    if (next.x != m_x) {
+        m_x = next.x;
+        update();
+    }
+}
+
+void CStyleMirrorTextBox::timerEvent(QTimerEvent *event) {
+    if (event->timerId() == m_timer.timerId())
+        Tick();
+    else
+        QWidget::timerEvent(event);
+}
+
+double CStyleMirrorTextBox::ReflectionAlpha(int row, int textHeight) const {
+    const double rows = m_extentAlpha < 0 ? -m_extentAlpha : m_extentAlpha * textHeight;
+    if (rows <= 0 || row >= rows)
+        return 0.0;
+    return m_startAlpha * (1.0 - row / rows);
+}
+
+void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    if (m_background)
+        DrawImage(p, *m_background, rect(), false);
+    if (m_text.isEmpty())
+        return;
+    const QFont font = m_font ? *m_font : this->font();
+    const QFontMetrics metrics(font);
+    const QSize textSize(std::max(1, metrics.horizontalAdvance(m_text)), metrics.height());
+    // The text rendered once, drawn upright and then mirrored below.
+    QImage text(textSize, QImage::Format_ARGB32_Premultiplied);
+    text.fill(Qt::transparent);
+    {
+        QPainter tp(&text);
+        tp.setFont(font);
+        tp.setPen(m_color == kNoColor ? QColor(Qt::black) : ColorRefToQColor(m_color));
+        tp.drawText(QRect(QPoint(0, 0), textSize),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
+    }
+    const QPoint origin(m_textPos.x() + m_x, m_textPos.y());
+    p.drawImage(origin, text);
+    QImage mirror = text.mirrored(false, true);
+    {
+        QPainter mp(&mirror);
+        mp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        for (int row = 0; row < mirror.height(); ++row)
+            mp.fillRect(
+                0, row, mirror.width(), 1,
+                QColor(0, 0, 0, int(std::lround(255 * ReflectionAlpha(row, textSize.height())))));
+    }
+    p.drawImage(origin + QPoint(0, textSize.height()), mirror);
+}
