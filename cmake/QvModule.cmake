@@ -16,6 +16,25 @@ function(qv_module name)
   target_link_libraries(${name} PUBLIC ${ARGN})
   qv_warnings(${name})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  qv_refresh_moc_when_files_change(${name} "${_sources}")
+endfunction()
+
+# Automoc's build rule does not notice a source file that joins the target
+# after its first run, so an incremental build could miss a new Q_OBJECT
+# class and fail to link. When the file list differs from the last
+# configure, its stamp and parse cache are removed so that moc looks at
+# every file again.
+function(qv_refresh_moc_when_files_change name sources)
+  set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  set(_old "")
+  if(EXISTS ${_list_file})
+    file(READ ${_list_file} _old)
+  endif()
+  if(NOT "${_old}" STREQUAL "${sources}")
+    file(WRITE ${_list_file} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp
+                ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}_autogen.dir/ParseCache.txt)
+  endif()
 endfunction()
 
 function(qv_warnings target)
@@ -48,6 +67,7 @@ function(qv_tests folder)
   target_link_libraries(${target} PRIVATE qv_testmain ${ARGN})
   qv_warnings(${target})
   set_target_properties(${target} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${QV_TEST_DIR})
+  qv_refresh_moc_when_files_change(${target} "${_tests}")
   target_compile_definitions(${target} PRIVATE
       QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QV_DIST_DIR="${QV_DIST_DIR}"
       QV_FIXTURE_DIR="${CMAKE_SOURCE_DIR}/tests/data")
