@@ -43,8 +43,17 @@ int CAvioReader::ReadPacket(void *opaque, std::uint8_t *buf, int size) {
     for (;;) {
         if (self->Aborted())
             return AVERROR_EXIT;
+        // A file still being written: ask only for bytes already there (a
+        // read that reaches the last byte on disk waits for more).
+        std::int64_t total = 0, available = 0;
+        long want = size;
+        if (SUCCEEDED(self->m_reader->Length(&total, &available)) && available < total) {
+            const std::int64_t ready = available - self->m_position - 1;
+            if (ready > 0 && ready < want)
+                want = static_cast<long>(ready);
+        }
         long got = 0;
-        HRESULT hr = self->m_reader->SyncRead(self->m_position, size, buf, &got);
+        HRESULT hr = self->m_reader->SyncRead(self->m_position, want, buf, &got);
         if (got > 0) {
             self->m_position += got;
             return static_cast<int>(got);
@@ -79,6 +88,13 @@ std::int64_t CAvioReader::Seek(void *opaque, std::int64_t offset, int whence) {
         return AVERROR(EINVAL);
     self->m_position = offset;
     return offset;
+}
+
+void CAvioReader::ClearReadError() {
+    if (m_avio) {
+        m_avio->eof_reached = 0;
+        m_avio->error = 0;
+    }
 }
 
 int CAvioReader::Interrupt(void *opaque) { return static_cast<CAvioReader *>(opaque)->Aborted() ? 1 : 0; }

@@ -35,6 +35,10 @@ public:
     // when null). Returns null on failure.
     AVFormatContext *OpenFormat(const char *demuxerName);
     bool Aborted() const { return m_abort && m_abort(); }
+    // Forgets a failed read (end or error flags of the I/O context), so
+    // that reading goes on once the bytes have arrived: a probe with the
+    // no-wait flag set may have failed on bytes that come later.
+    void ClearReadError();
 
 private:
     static int ReadPacket(void *opaque, std::uint8_t *buf, int size);

@@ -75,6 +75,7 @@ HRESULT CParserOutputPin::OnThreadStartPlay() {
         rate = m_rate;
     }
     m_discontinuity = true;
+    m_parser->ResumeReading();
     DeliverNewSegment(start, stop, rate);
     return S_OK;
 }
@@ -232,9 +233,15 @@ HRESULT CFFmpegParser::ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIM
     return result;
 }
 
+void CFFmpegParser::ResumeReading() {
+    if (m_io)
+        m_io->ClearReadError();
+}
+
 HRESULT CFFmpegParser::SeekTo(REFERENCE_TIME position) {
     if (!m_format)
         return E_UNEXPECTED;
+    m_io->ClearReadError();
     AVStream *stream = m_format->streams[m_streamIndex];
     std::int64_t ts = av_rescale_q(position, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
     if (av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&

@@ -68,6 +68,9 @@ public:
     HRESULT ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIME *start, REFERENCE_TIME *stop);
     // Moves the container to a position (the streaming thread is stopped).
     HRESULT SeekTo(REFERENCE_TIME position);
+    // Called as the streaming thread starts: earlier failed reads are
+    // forgotten.
+    void ResumeReading();
 
 private:
     bool StreamingAborted() const;
