@@ -15,6 +15,8 @@
 #include "playback/dshowtypes.h"
 #include "playback/mediasample.h"
 
+#include <QString>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -76,6 +78,25 @@ public:
     // -10000 (left only) .. 10000 (right only).
     virtual HRESULT put_Balance(long balance) = 0;
     virtual HRESULT get_Balance(long *balance) = 0;
+};
+
+// A source filter that opens a file by path.
+class IFileSourceFilter {
+public:
+    virtual ~IFileSourceFilter() = default;
+    // mt may be null (no type given).
+    virtual HRESULT Load(const QString &path, const CMediaType *mt) = 0;
+    virtual HRESULT GetCurFile(QString *path, CMediaType *mt) = 0;
+};
+
+// Descriptive texts of the content a filter plays.
+class IAMMediaContent {
+public:
+    virtual ~IAMMediaContent() = default;
+    virtual HRESULT get_Title(QString *title) = 0;
+    virtual HRESULT get_AuthorName(QString *author) = 0;
+    virtual HRESULT get_Copyright(QString *copyright) = 0;
+    virtual HRESULT get_Description(QString *description) = 0;
 };
 
 class CBasePin {

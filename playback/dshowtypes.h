@@ -155,7 +155,7 @@ constexpr std::uint32_t AM_SEEKING_CanSeekForwards = 0x2;
 constexpr std::uint32_t AM_SEEKING_CanSeekBackwards = 0x4;
 constexpr std::uint32_t AM_SEEKING_CanGetCurrentPos = 0x8;
 constexpr std::uint32_t AM_SEEKING_CanGetStopPos = 0x10;
-constexpr std::uint32_t AM_SEEKING_CanGetDuration = 0x100;
+constexpr std::uint32_t AM_SEEKING_CanGetDuration = 0x20;
 
 struct ALLOCATOR_PROPERTIES {
     long cBuffers = 0;

@@ -17,6 +17,7 @@
 //   error: <text>                (exit status 2)
 #include "playback/asyncfilestream.h"
 #include "playback/audiorenderer.h"
+#include "playback/bassource.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
 
@@ -76,7 +77,17 @@ std::string Sniff(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "file";
-    const QByteArray head = file.read(64);
+    QByteArray head = file.read(64);
+    // Look past an ID3v2 tag (any format may carry one).
+    if (head.startsWith("ID3") && head.size() >= 10) {
+        const auto b = [&](int i) { return static_cast<qint64>(static_cast<unsigned char>(head[i]) & 0x7F); };
+        const qint64 tagSize = 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
+        if (file.seek(tagSize)) {
+            const QByteArray after = file.read(64);
+            if (after.size() >= 4 && !after.startsWith("ID3"))
+                head = after;
+        }
+    }
     const auto byte = [&](int i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0u; };
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
         return "wave";
@@ -86,7 +97,7 @@ std::string Sniff(const QString &path) {
         return "asf";
     if (head.startsWith("MAC ") || head.startsWith("fLaC") || head.startsWith("TTA1") || head.startsWith("wvpk"))
         return "bass";
-    if (head.startsWith("ID3") || (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0))
+    if (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0)
         return "mpeg";
     return "file";
 }
@@ -140,6 +151,16 @@ HRESULT BuildGraph(CFilterGraph &graph, CAsyncFileStream &stream, const Options 
     } else if (*how == "wave") {
         reader->SetSubtype(MEDIASUBTYPE_WAVE);
         parser = CreateWaveParser();
+    } else if (*how == "bass") {
+        auto source = std::make_shared<CBassSource>(QCoreApplication::applicationDirPath() + "/codecs/");
+        HRESULT hr = graph.AddFilter(source, "bass source");
+        if (SUCCEEDED(hr))
+            hr = source->Load(o.path, nullptr);
+        if (SUCCEEDED(hr))
+            hr = graph.Render(source->GetPin(0));
+        if (SUCCEEDED(hr))
+            return hr;
+        graph.RemoveFilter(source);
     }
     if (parser) {
         // Like the player: while the graph is built, probing reads never wait
