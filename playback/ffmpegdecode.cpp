@@ -99,9 +99,9 @@ void CAvioReader::ClearReadError() {
 
 int CAvioReader::Interrupt(void *opaque) { return static_cast<CAvioReader *>(opaque)->Aborted() ? 1 : 0; }
 
-AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName) {
+AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName, AVFormatContext *(*opener)(AVIOContext *)) {
     const AVInputFormat *format = nullptr;
-    if (demuxerName) {
+    if (demuxerName && !opener) {
         format = av_find_input_format(demuxerName);
         if (!format)
             return nullptr;
@@ -115,7 +115,16 @@ AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName) {
         av_free(buffer);
         return nullptr;
     }
-    AVFormatContext *ctx = avformat_alloc_context();
+    AVFormatContext *ctx = nullptr;
+    if (opener) {
+        ctx = opener(m_avio);
+        if (ctx) {
+            ctx->interrupt_callback.callback = &CAvioReader::Interrupt;
+            ctx->interrupt_callback.opaque = this;
+        }
+        return ctx;
+    }
+    ctx = avformat_alloc_context();
     if (!ctx)
         return nullptr;
     ctx->pb = m_avio;

@@ -31,9 +31,10 @@ public:
     CAvioReader(const CAvioReader &) = delete;
     CAvioReader &operator=(const CAvioReader &) = delete;
 
-    // Opens a format context on the reader (demuxer by short name, or probe
-    // when null). Returns null on failure.
-    AVFormatContext *OpenFormat(const char *demuxerName);
+    // Opens a format context on the reader: with opener when given (it
+    // opens the container over this reader's I/O context), otherwise with
+    // the demuxer of that short name (probing when null). Null on failure.
+    AVFormatContext *OpenFormat(const char *demuxerName, AVFormatContext *(*opener)(AVIOContext *) = nullptr);
     bool Aborted() const { return m_abort && m_abort(); }
     // Forgets a failed read (end or error flags of the I/O context), so
     // that reading goes on once the bytes have arrived: a probe with the

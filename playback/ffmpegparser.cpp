@@ -13,7 +13,6 @@ constexpr long kMaxPacketBytes = 1024 * 1024;
 
 constexpr GUID CLSID_MPEG1Splitter{0x336475D0, 0x942A, 0x11CE, {0xA8, 0x70, 0x00, 0xAA, 0x00, 0x2F, 0xEA, 0xB5}};
 constexpr GUID CLSID_WAVEParser{0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
-constexpr GUID CLSID_AsfParser{0x1932C124, 0x77DA, 0x4151, {0x99, 0xAA, 0x23, 0x4F, 0xEA, 0x09, 0xF4, 0x63}};
 
 REFERENCE_TIME ToMediaTime(std::int64_t value, AVRational base) {
     return av_rescale_q(value, base, AVRational{1, static_cast<int>(kUnitsPerSecond)});
@@ -134,6 +133,9 @@ CFFmpegParser::CFFmpegParser(const std::string &name, const GUID &classId, const
                              const GUID &subtype)
     : CBaseFilter(name, classId), m_demuxerName(demuxerName), m_subtype(subtype), m_input(this) {}
 
+CFFmpegParser::CFFmpegParser(const std::string &name, const GUID &classId, FormatOpener opener, const GUID &subtype)
+    : CBaseFilter(name, classId), m_opener(opener), m_subtype(subtype), m_input(this) {}
+
 CFFmpegParser::~CFFmpegParser() { CloseInput(); }
 
 int CFFmpegParser::GetPinCount() {
@@ -165,7 +167,7 @@ HRESULT CFFmpegParser::OpenInput(IAsyncReader *reader) {
     // only: while the graph is built, a missing byte fails the probe at once.
     m_io = std::make_unique<CAvioReader>(
         reader, [this] { return State() != State_Stopped; }, [this] { return StreamingAborted(); });
-    m_format = m_io->OpenFormat(m_demuxerName);
+    m_format = m_io->OpenFormat(m_demuxerName, m_opener);
     if (!m_format) {
         m_io.reset();
         return VFW_E_UNSUPPORTED_STREAM;
@@ -258,8 +260,4 @@ FilterPtr CreateMpegAudioSplitter() {
 
 FilterPtr CreateWaveParser() {
     return std::make_shared<CFFmpegParser>("Wave Parser", CLSID_WAVEParser, "wav", MEDIASUBTYPE_WAVE);
-}
-
-FilterPtr CreateAsfParser() {
-    return std::make_shared<CFFmpegParser>("WM ASF Reader", CLSID_AsfParser, "asf", MEDIASUBTYPE_Asf);
 }

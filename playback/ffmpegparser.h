@@ -5,14 +5,16 @@
 // file holds plain PCM. The output pin's streaming thread reads packets and
 // delivers them; the pin seeks the stream (in 100 ns units).
 //
-// Instances: the MPEG-1 stream splitter (MPEG audio), the WAVE parser and the
-// Windows Media (ASF) demultiplexer, each restricted to its container.
+// Instances: the MPEG-1 stream splitter (MPEG audio) and the WAVE parser,
+// each restricted to its container, and the Windows Media demultiplexer,
+// whose container is opened by its own library (wmdemux.h).
 
 #include "playback/source.h"
 
 #include <memory>
 
 struct AVFormatContext;
+struct AVIOContext;
 class CAvioReader;
 class CFFmpegParser;
 
@@ -53,6 +55,9 @@ public:
     // demuxerName: libavformat's short name (null: any); subtype: the
     // reader subtype accepted besides none (GUID_NULL: any).
     CFFmpegParser(const std::string &name, const GUID &classId, const char *demuxerName, const GUID &subtype);
+    // A parser whose container is opened by opener (over this filter's I/O).
+    using FormatOpener = AVFormatContext *(*)(AVIOContext *io);
+    CFFmpegParser(const std::string &name, const GUID &classId, FormatOpener opener, const GUID &subtype);
     ~CFFmpegParser() override;
 
     int GetPinCount() override;
@@ -75,7 +80,8 @@ public:
 private:
     bool StreamingAborted() const;
 
-    const char *m_demuxerName;
+    const char *m_demuxerName = nullptr;
+    FormatOpener m_opener = nullptr;
     GUID m_subtype;
     CParserInputPin m_input;
     std::unique_ptr<CParserOutputPin> m_output;
@@ -91,5 +97,3 @@ private:
 // Creates the parsers by role.
 FilterPtr CreateMpegAudioSplitter();
 FilterPtr CreateWaveParser();
-// The ASF parser behind the Windows Media demultiplexer library.
-FilterPtr CreateAsfParser();

@@ -15,11 +15,6 @@ namespace {
 
 QString CodecDir() { return QString(QV_DIST_DIR) + "/codecs/"; }
 
-QString Fixture(const char *name) {
-    const QString dir = SharedFixturesDir();
-    return dir.isEmpty() ? QString() : dir + "/media/" + name;
-}
-
 CBassSourceStream *PinOf(CBassSource &source) { return static_cast<CBassSourceStream *>(source.GetPin(0)); }
 
 }  // namespace
@@ -150,30 +145,4 @@ TEST(BassSource, GraphPlaysSeeksAndEnds) {
     // Half a second was left: the end comes soon.
     ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 2000));
     graph.Stop();
-}
-
-TEST(BassSource, FixtureFormatsPlayToTheEnd) {
-    if (SharedFixturesDir().isEmpty())
-        GTEST_SKIP() << "shared fixtures folder absent";
-    struct Case {
-        const char *file;
-        const char *graph;
-        double seconds;
-    };
-    const Case cases[] = {{"mac-399.ape", "bass", 3.55},
-                          {"sinewave.flac", "bass", 3.55},
-                          {"tagged.tta", "bass", 3.68},
-                          {"tagged.wv", "bass", 3.55}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        QvPlayResult r = RunQvPlay({"--renderer", "null", Fixture(c.file)}, 15000);
-        EXPECT_EQ(r.exitCode, 0);
-        EXPECT_EQ(r.graph, c.graph);
-        EXPECT_NEAR(r.endPositionSec, c.seconds, 0.02);
-        double last = -1;
-        for (const QString &line : r.lines)
-            if (line.startsWith("state="))
-                last = PositionOf(line);
-        EXPECT_GT(last, c.seconds - 0.4);
-    }
 }

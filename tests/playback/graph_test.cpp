@@ -4,9 +4,11 @@
 #include "playback/audiorenderer.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
+#include "playback/wmdemux.h"
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -223,4 +225,47 @@ TEST(MediaGraph, VolumeAndBalanceAreAppliedInSoftware) {
             EXPECT_NEAR(pcm[i], reference[i] * gain, 2 + std::abs(reference[i]) * 0.01);
         }
     }
+}
+
+TEST(MediaGraph, FixtureFormatsPlayToTheEnd) {
+    if (SharedFixturesDir().isEmpty())
+        GTEST_SKIP() << "shared fixtures folder absent";
+    struct Case {
+        const char *file;
+        const char *graph;
+        double seconds;
+    };
+    const Case cases[] = {{"mac-399.ape", "bass", 3.55},
+                          {"sinewave.flac", "bass", 3.55},
+                          {"tagged.tta", "bass", 3.68},
+                          {"tagged.wv", "bass", 3.55},
+                          {"lossless.wma", "asf", 3.55},
+                          {"silence-1.wma", "asf", 3.71}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QvPlayResult r = RunQvPlay({"--renderer", "null", SharedFixturesDir() + "/media/" + c.file}, 15000);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.graph, c.graph);
+        EXPECT_NEAR(r.endPositionSec, c.seconds, 0.02);
+        double last = -1;
+        for (const QString &line : r.lines)
+            if (line.startsWith("state="))
+                last = PositionOf(line);
+        EXPECT_GT(last, c.seconds - 0.4);
+    }
+}
+
+TEST(MediaGraph, WindowsMediaDemuxComesFromItsLibrary) {
+    FilterPtr demux;
+    EXPECT_EQ(CreateWindowsMediaDemux(QString(QV_DIST_DIR) + "/", &demux), S_OK);
+    ASSERT_NE(demux, nullptr);
+    EXPECT_EQ(demux->GetPinCount(), 1);  // the input; outputs come with a connection
+
+    QTemporaryDir dir;
+    EXPECT_EQ(CreateWindowsMediaDemux(dir.path() + "/", &demux), REGDB_E_KEYMISSING);
+    EXPECT_EQ(demux, nullptr);
+    // A library without the entry point.
+    ASSERT_TRUE(QFile::copy(QString(QV_DIST_DIR) + "/codecs/libbass_ape.so",
+                            dir.path() + "/" + kWindowsMediaDemuxLibrary));
+    EXPECT_EQ(CreateWindowsMediaDemux(dir.path() + "/", &demux), REGDB_E_KEYMISSING);
 }

@@ -20,6 +20,7 @@
 #include "playback/bassource.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
+#include "playback/wmdemux.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -151,6 +152,10 @@ HRESULT BuildGraph(CFilterGraph &graph, CAsyncFileStream &stream, const Options 
     } else if (*how == "wave") {
         reader->SetSubtype(MEDIASUBTYPE_WAVE);
         parser = CreateWaveParser();
+    } else if (*how == "asf") {
+        reader->SetSubtype(MEDIASUBTYPE_Asf);
+        if (FAILED(CreateWindowsMediaDemux(QCoreApplication::applicationDirPath() + "/", &parser)))
+            parser = nullptr;
     } else if (*how == "bass") {
         auto source = std::make_shared<CBassSource>(QCoreApplication::applicationDirPath() + "/codecs/");
         HRESULT hr = graph.AddFilter(source, "bass source");
