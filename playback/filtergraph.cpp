@@ -3,6 +3,7 @@
 #include "playback/audiodecoder.h"
 #include "playback/audiorenderer.h"
 #include "playback/filesource.h"
+#include "playback/midiparser.h"
 
 #include <algorithm>
 #include <set>
@@ -24,7 +25,7 @@ bool OffersPcm(CBasePin *pin) {
 }  // namespace
 
 CFilterGraph::CFilterGraph()
-    : m_decoders{&CreateMp3Decoder, &CreateWmaDecoder, &CreateGeneralAudioDecoder},
+    : m_decoders{&CreateMp3Decoder, &CreateWmaDecoder, &CreateMidiSynthesizer, &CreateGeneralAudioDecoder},
       m_rendererFactory(&CreateDefaultAudioRenderer) {}
 
 CFilterGraph::~CFilterGraph() {

@@ -20,6 +20,7 @@
 #include "playback/bassource.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
+#include "playback/midiparser.h"
 #include "playback/wmdemux.h"
 
 #include <QByteArray>
@@ -156,6 +157,9 @@ HRESULT BuildGraph(CFilterGraph &graph, CAsyncFileStream &stream, const Options 
         reader->SetSubtype(MEDIASUBTYPE_Asf);
         if (FAILED(CreateWindowsMediaDemux(QCoreApplication::applicationDirPath() + "/", &parser)))
             parser = nullptr;
+    } else if (*how == "midi") {
+        reader->SetSubtype(MEDIATYPE_Midi);
+        parser = CreateMidiParser();
     } else if (*how == "bass") {
         auto source = std::make_shared<CBassSource>(QCoreApplication::applicationDirPath() + "/codecs/");
         HRESULT hr = graph.AddFilter(source, "bass source");
