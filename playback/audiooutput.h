@@ -4,8 +4,9 @@
 // Threads: Write is called by the streaming thread only; Open and Close
 // while no Write runs; Flush, SetPaused and DelayUs from any thread (the
 // outputs lock what they share). Write may block for about the length of
-// the device buffer, and longer while paused; it returns early when abort
-// becomes true. Draining is the caller's loop on DelayUs.
+// the device buffer, and longer while paused; it returns early (false) when
+// Flush is called or abort becomes true. Draining is the caller's loop on
+// DelayUs.
 
 #include <atomic>
 #include <cstdint>

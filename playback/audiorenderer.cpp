@@ -158,6 +158,23 @@ void CAudioRenderer::ConvertToS16(const std::uint8_t *data, long frames) {
     // Balance attenuates the other side: positive is towards the right.
     const double leftGain = gain * (balance > 0 ? GainOf(-balance) : 1.0);
     const double rightGain = gain * (balance < 0 ? GainOf(balance) : 1.0);
+    if (m_bytesPerSample == 2 && !m_float) {
+        // The common case, without per-sample format dispatch.
+        if (leftGain == 1.0 && rightGain == 1.0) {
+            std::memcpy(m_pcm.data(), data, count * 2);
+            return;
+        }
+        const float gains[2] = {static_cast<float>(m_channels >= 2 ? leftGain : gain), static_cast<float>(rightGain)};
+        const auto *in = reinterpret_cast<const std::int16_t *>(data);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t channel = i % static_cast<std::size_t>(m_channels);
+            const float g = channel < 2 ? gains[channel] : static_cast<float>(gain);
+            std::int16_t s;
+            std::memcpy(&s, in + i, 2);
+            m_pcm[i] = static_cast<std::int16_t>(std::clamp(s * g, -32768.0f, 32767.0f));
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         double v;
         const std::uint8_t *p = data + i * static_cast<std::size_t>(m_bytesPerSample);
@@ -239,6 +256,9 @@ void CAudioRenderer::BeginFlush() {
         m_abort = true;
     }
     m_stateChanged.notify_all();
+    // Drops what the device holds and wakes a Write waiting for room.
+    if (m_output)
+        m_output->Flush();
 }
 
 void CAudioRenderer::EndFlush() {

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace {
 
 // How far ahead of the clock writing may go (the "device buffer").
-constexpr std::int64_t kBufferUs = 100000;
+constexpr std::int64_t kBufferUs = 200000;
+constexpr std::int64_t kLowWaterUs = kBufferUs / 2;
+// Longest single sleep while waiting for room.
+constexpr std::int64_t kMaxSleepUs = 200000;
 
 class CNullAudioOutput : public CAudioOutput {
 public:
@@ -33,17 +37,31 @@ public:
                 m_start = Clock::now() - std::chrono::microseconds(m_writtenUs);
             m_writtenUs += static_cast<std::int64_t>(frameCount) * 1000000 / m_rate;
         }
-        while (DelayUs() > kBufferUs) {
-            if (abort)
+        // Once the buffer is full, sleep until it is half empty (as a device
+        // wakes its writer once per period, not for every small block). A
+        // flush wakes the sleeper at once.
+        if (DelayUs() <= kBufferUs)
+            return !abort;
+        std::unique_lock<std::mutex> lock(m_lock);
+        const std::uint64_t generation = m_generation;
+        for (;;) {
+            const std::int64_t excess = std::max<std::int64_t>(0, m_writtenUs - PlayedUsLocked()) - kLowWaterUs;
+            if (excess <= 0 || abort)
+                break;
+            if (m_wake.wait_for(lock, std::chrono::microseconds(std::min(excess, kMaxSleepUs)),
+                                [&] { return m_generation != generation; }))
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return true;
+        return !abort;
     }
 
     void Flush() override {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ResetLocked();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            ResetLocked();
+            ++m_generation;
+        }
+        m_wake.notify_all();
     }
 
     void SetPaused(bool paused) override {
@@ -80,6 +98,8 @@ private:
     }
 
     std::mutex m_lock;  // guards everything below
+    std::condition_variable m_wake;
+    std::uint64_t m_generation = 0;  // counts flushes
     int m_rate = 44100;
     std::int64_t m_writtenUs = 0;
     std::int64_t m_playedAtPauseUs = 0;
