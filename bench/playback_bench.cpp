@@ -1,8 +1,9 @@
 // CPU cost of playback: seconds of CPU per minute of audio for an MP3 and a
 // FLAC file played through the media graph into the null renderer (which
 // consumes audio in real time), against `ffmpeg -v error -i F -f null -`
-// decoding the same files in the same run. Test files are made with sox,
-// lame and flac in a temporary folder.
+// decoding the same files in the same run. The MP3 plays through the MPEG
+// splitter and decoder, the FLAC through the BASS source, as the player
+// plays them. Test files are made with sox and lame in a temporary folder.
 //
 // Run: build/bench/playback_bench   (each graph case plays its 60 s file twice,
 // the figure is the second, warm play)
@@ -109,7 +110,7 @@ void ReportPerMinute(benchmark::State &state, double cpuSeconds) {
 void GraphCase(benchmark::State &state, bool flac) {
     Files &files = TestFiles();
     if (!files.ok) {
-        state.SkipWithError("sox, lame or flac failed");
+        state.SkipWithError("sox or lame failed");
         return;
     }
     setenv("QVTUNARO_AUDIO", "null", 1);
@@ -126,7 +127,7 @@ void GraphCase(benchmark::State &state, bool flac) {
 void FfmpegCase(benchmark::State &state, bool flac) {
     Files &files = TestFiles();
     if (!files.ok) {
-        state.SkipWithError("sox, lame or flac failed");
+        state.SkipWithError("sox or lame failed");
         return;
     }
     const QByteArray path = (flac ? files.flac : files.mp3).toLocal8Bit();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kBufferMs = 150;
+constexpr int kBufferMs = 250;
 // Frames written per call, so that an abort is noticed between calls.
 constexpr int kChunkFrames = 1024;
 

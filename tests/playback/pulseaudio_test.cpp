@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,7 +20,7 @@ bool PulseServerReachable() { return RunTool("pactl", {"info"}, 5000); }
 
 struct Recording {
     double soundSec = 0;      // from the first to the last non-silent sample
-    double frequencyHz = 0;   // from the zero crossings inside that span
+    double frequencyHz = 0;   // from the periods between zero crossings
 };
 
 // Mono 16-bit samples recorded from the default sink's monitor while qvplay
@@ -56,11 +57,30 @@ Recording Analyse(const std::vector<std::int16_t> &s) {
     if (first >= last)
         return r;
     r.soundSec = static_cast<double>(last - first) / kRecordRate;
-    int crossings = 0;
-    for (std::size_t i = first + 1; i <= last; ++i)
-        if ((s[i - 1] < 0) != (s[i] < 0))
-            ++crossings;
-    r.frequencyHz = crossings / 2.0 / r.soundSec;
+    // The median distance between rising zero crossings: one period, even
+    // if the recording has a short gap somewhere.
+    std::vector<std::size_t> periods;
+    std::size_t previous = 0;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            if (previous)
+                periods.push_back(i - previous);
+            previous = i;
+        }
+    }
+    if (periods.empty())
+        return r;
+    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
+    const double period = static_cast<double>(periods[periods.size() / 2]);
+    // Whole-sample periods quantise the estimate; average the neighbours.
+    std::size_t near = 0;
+    double sum = 0;
+    for (std::size_t p : periods)
+        if (p + 1 >= period && p <= period + 1) {
+            sum += static_cast<double>(p);
+            ++near;
+        }
+    r.frequencyHz = kRecordRate / (sum / static_cast<double>(near));
     return r;
 }
 
