@@ -87,10 +87,13 @@ std::int64_t CAsyncFileStream::WaitForBytes(std::int64_t position, std::uint32_t
         SetStatus(kReadWaiting);
         onDisk = BytesOnDisk();
         ++measured;
-        if (NoWait() || measured >= kWaitMeasurements || onDisk > wanted || DownloadEnded())
+        if (WaitsEnded() || measured >= kWaitMeasurements || onDisk > wanted || DownloadEnded())
             break;
         std::unique_lock<std::mutex> lock(m_noWaitLock);
-        m_noWaitChanged.wait_for(lock, std::chrono::milliseconds(kWaitStepMs), [this] { return m_noWait; });
+        if (m_noWaitChanged.wait_for(lock, std::chrono::milliseconds(kWaitStepMs),
+                                     [this] { return m_noWait || m_cancelWaits; }) &&
+            m_cancelWaits)
+            break;
     }
     return onDisk;
 }
@@ -147,6 +150,19 @@ bool CAsyncFileStream::NoWait() const {
     return m_noWait;
 }
 
+bool CAsyncFileStream::WaitsEnded() const {
+    std::lock_guard<std::mutex> guard(m_noWaitLock);
+    return m_noWait || m_cancelWaits;
+}
+
+void CAsyncFileStream::SetCancelWaits(bool cancel) {
+    {
+        std::lock_guard<std::mutex> guard(m_noWaitLock);
+        m_cancelWaits = cancel;
+    }
+    m_noWaitChanged.notify_all();
+}
+
 void CAsyncFileStream::SetStatus(Status status) {
     std::lock_guard<std::mutex> guard(m_statusLock);
     m_status = status;
@@ -178,3 +194,5 @@ void CFileStreamReader::SetSubtype(const GUID &subtype) {
 }
 
 bool CFileStreamReader::IsDataPending() { return m_fileStream->GetStatus() == CAsyncFileStream::kReadWaiting; }
+
+void CFileStreamReader::CancelWaits(bool cancel) { m_fileStream->SetCancelWaits(cancel); }

@@ -55,6 +55,9 @@ public:
     // also wakes a read that is waiting. Any thread.
     void SetNoWait(bool noWait);
     bool NoWait() const;
+    // Like the no-wait flag, but owned by the graph (the reader sets it
+    // while its parser stops or seeks), so it never undoes the player's flag.
+    void SetCancelWaits(bool cancel);
     Status GetStatus() const;
     // Bytes on disk / expected total: 0 when the total is unknown, 1 once
     // complete.
@@ -66,6 +69,8 @@ private:
     std::int64_t BytesOnDisk() const;
     void SetStatus(Status status);
     bool DownloadEnded();
+    // The no-wait flag or the graph's cancellation is set.
+    bool WaitsEnded() const;
     // Waits for bytes up to position + length as the design of the stream
     // says; returns the last measured bytes on disk. Called with the file
     // lock held (only the reading thread waits).
@@ -85,6 +90,7 @@ private:
     mutable std::mutex m_noWaitLock;
     std::condition_variable m_noWaitChanged;
     bool m_noWait = false;  // guarded by m_noWaitLock
+    bool m_cancelWaits = false;  // guarded by m_noWaitLock
 
     std::shared_ptr<IDownloadStatus> m_download;  // set before reading starts
 };
@@ -97,6 +103,7 @@ public:
     // Sets the output subtype (GUID_NULL: any); only while unconnected.
     void SetSubtype(const GUID &subtype);
     bool IsDataPending() override;
+    void CancelWaits(bool cancel) override;
 
 private:
     CAsyncFileStream *m_fileStream;

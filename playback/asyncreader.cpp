@@ -48,6 +48,10 @@ HRESULT CAsyncOutputPin::Length(std::int64_t *total, std::int64_t *available) {
 
 bool CAsyncOutputPin::IsDataPending() { return m_reader->IsDataPending(); }
 
+void CAsyncOutputPin::BeginFlushReads() { m_reader->CancelWaits(true); }
+
+void CAsyncOutputPin::EndFlushReads() { m_reader->CancelWaits(false); }
+
 CAsyncReader::CAsyncReader(const std::string &name, CAsyncStream *stream, const CMediaType &mt, const GUID &classId)
     : CBaseFilter(name, classId), m_stream(stream), m_mt(mt), m_outputPin(this, "Output") {}
 

@@ -33,6 +33,8 @@ public:
     HRESULT SyncRead(std::int64_t position, long length, std::uint8_t *buffer, long *bytesRead) override;
     HRESULT Length(std::int64_t *total, std::int64_t *available) override;
     bool IsDataPending() override;
+    void BeginFlushReads() override;
+    void EndFlushReads() override;
 
 private:
     CAsyncReader *m_reader;
@@ -54,6 +56,9 @@ public:
     // Called by the output pin after a read failed: true when the stream is
     // only waiting for bytes still to come.
     virtual bool IsDataPending() { return false; }
+    // Called by the output pin: waits for bytes are to end at once (true)
+    // or are allowed again (false).
+    virtual void CancelWaits(bool cancel) {}
 
 protected:
     CAsyncStream *m_stream;

@@ -66,6 +66,11 @@ public:
     // True when the last failed read failed only because the bytes are still
     // on their way (the reader may retry later), false for a real failure.
     virtual bool IsDataPending() { return false; }
+    // Between BeginFlushReads and EndFlushReads no read waits for bytes: a
+    // read that is waiting returns at once. The reading filter brackets
+    // stopping its thread with them. Any thread.
+    virtual void BeginFlushReads() {}
+    virtual void EndFlushReads() {}
 };
 
 // Volume and balance of an audio renderer, in 1/100 dB.

@@ -119,7 +119,7 @@ HRESULT CParserOutputPin::ChangeStart() {
     if (!ThreadExists())
         return m_parser->SeekTo(target);
     DeliverBeginFlush();
-    StopThread();
+    StopReading();
     HRESULT hr = m_parser->SeekTo(target);
     DeliverEndFlush();
     // The renderer learns the new position at once, not only when the
@@ -127,6 +127,17 @@ HRESULT CParserOutputPin::ChangeStart() {
     DeliverNewSegment(target, m_stop, m_rate);
     RunThread();
     return hr;
+}
+
+void CParserOutputPin::StopReading() {
+    m_parser->CancelReads(true);
+    StopThread();
+    m_parser->CancelReads(false);
+}
+
+HRESULT CParserOutputPin::Inactive() {
+    StopReading();
+    return CSourceStream::Inactive();
 }
 
 CFFmpegParser::CFFmpegParser(const std::string &name, const GUID &classId, const char *demuxerName,
@@ -163,6 +174,7 @@ HRESULT CFFmpegParser::OpenInput(IAsyncReader *reader) {
     m_closing = false;
     if (!reader)
         return E_POINTER;
+    m_reader = reader;
     // Retrying reads of bytes still downloading is for the streaming thread
     // only: while the graph is built, a missing byte fails the probe at once.
     m_io = std::make_unique<CAvioReader>(
@@ -194,7 +206,9 @@ void CFFmpegParser::CloseInput() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_closing = true;
     if (m_output) {
+        CancelReads(true);
         m_output->StopThread();
+        CancelReads(false);
         if (CBasePin *peer = m_output->ConnectedTo()) {
             peer->Disconnect();
             m_output->Disconnect();
@@ -204,7 +218,17 @@ void CFFmpegParser::CloseInput() {
     if (m_format)
         avformat_close_input(&m_format);
     m_io.reset();
+    m_reader = nullptr;
     m_streamIndex = -1;
+}
+
+void CFFmpegParser::CancelReads(bool cancel) {
+    if (!m_reader)
+        return;
+    if (cancel)
+        m_reader->BeginFlushReads();
+    else
+        m_reader->EndFlushReads();
 }
 
 HRESULT CFFmpegParser::ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIME *start, REFERENCE_TIME *stop) {

@@ -39,12 +39,17 @@ public:
     HRESULT DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) override;
     HRESULT FillBuffer(CMediaSample *sample) override;
     HRESULT OnThreadStartPlay() override;
+    // Stopping releases a read that waits for download data first.
+    HRESULT Inactive() override;
     IMediaSeeking *GetSeeking() override { return this; }
 
 protected:
     HRESULT ChangeStart() override;
 
 private:
+    // Stops the streaming thread without waiting for a blocked read.
+    void StopReading();
+
     CFFmpegParser *m_parser;
     CMediaType m_mt;
     bool m_discontinuity = true;  // owned by the streaming thread
@@ -76,6 +81,9 @@ public:
     // Called as the streaming thread starts: earlier failed reads are
     // forgotten.
     void ResumeReading();
+    // Ends (true) or allows again (false) waits of reads for bytes still
+    // being downloaded.
+    void CancelReads(bool cancel);
 
 private:
     bool StreamingAborted() const;
@@ -88,6 +96,7 @@ private:
     // Owned by the output pin's streaming thread while it runs, otherwise by
     // the application thread.
     std::unique_ptr<CAvioReader> m_io;
+    IAsyncReader *m_reader = nullptr;  // the upstream pin, while connected
     AVFormatContext *m_format = nullptr;
     int m_streamIndex = -1;
     REFERENCE_TIME m_nextTime = 0;

@@ -11,10 +11,10 @@
 namespace {
 
 // How far ahead of the clock writing may go (the "device buffer").
-constexpr std::int64_t kBufferUs = 200000;
+constexpr std::int64_t kBufferUs = 1000000;
 constexpr std::int64_t kLowWaterUs = kBufferUs / 2;
 // Longest single sleep while waiting for room.
-constexpr std::int64_t kMaxSleepUs = 200000;
+constexpr std::int64_t kMaxSleepUs = 500000;
 
 class CNullAudioOutput : public CAudioOutput {
 public:

@@ -234,3 +234,42 @@ TEST(AsyncFileStream, StopAndSeekDoNotWaitForAStalledDownload) {
         sawWaiting = sawWaiting || line.endsWith("stream=1");
     EXPECT_TRUE(sawWaiting);
 }
+
+TEST(AsyncFileStream, GraphStopsAtOnceWhileAReadWaitsForData) {
+    // The player sets the no-wait flag before stopping; the graph must not
+    // hang even without it.
+    QTemporaryDir dir;
+    const QString source = dir.filePath("tone.mp3");
+    ASSERT_TRUE(MakeTone(source, 4.0));
+    const QByteArray whole = ReadFileBytes(source);
+    const QString stalled = dir.filePath("stalled.mp3");
+    ASSERT_TRUE(WriteFileBytes(stalled, whole.left(whole.size() / 4)));
+    CAsyncFileStream stream;
+    ASSERT_TRUE(stream.OpenStream(whole.size(), stalled));
+    CFilterGraph graph;
+    auto reader = std::make_shared<CFileStreamReader>(&stream);
+    FilterPtr splitter = CreateMpegAudioSplitter();
+    graph.AddFilter(reader);
+    graph.AddFilter(splitter);
+    stream.SetNoWait(true);  // as the player builds graphs
+    ASSERT_EQ(graph.ConnectDirect(reader->GetPin(0), splitter->GetPin(0)), S_OK);
+    ASSERT_EQ(graph.Render(splitter->GetPin(1)), S_OK);
+    stream.SetNoWait(false);
+    ASSERT_EQ(graph.Run(), S_OK);
+    // The second of audio on disk is parsed in a moment; then the parser's
+    // read waits for the rest.
+    WaitFor([] { return false; }, 500);
+    ASSERT_EQ(stream.GetStatus(), CAsyncFileStream::kReadWaiting);
+
+    QElapsedTimer timer;
+    timer.start();
+    REFERENCE_TIME target = 2000000;
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    EXPECT_LT(timer.elapsed(), 1000);
+    WaitFor([] { return false; }, 500);
+    ASSERT_EQ(stream.GetStatus(), CAsyncFileStream::kReadWaiting);
+    timer.restart();
+    ASSERT_EQ(graph.Stop(), S_OK);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(stream.NoWait());  // the player's flag is left alone
+}
