@@ -8,7 +8,6 @@
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
