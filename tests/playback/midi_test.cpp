@@ -1,0 +1,155 @@
+// MIDI: the file reader's tempo map and bounds, and synthesis through the
+// graph into PCM.
+#include "playback/asyncfilestream.h"
+#include "playback/audiorenderer.h"
+#include "playback/filtergraph.h"
+#include "playback/midiparser.h"
+#include "tests/common/testutil.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+QByteArray VarLen(quint32 n) {
+    QByteArray b(1, static_cast<char>(n & 0x7F));
+    while (n >>= 7)
+        b.prepend(static_cast<char>((n & 0x7F) | 0x80));
+    return b;
+}
+
+QByteArray Be(quint32 v, int bytes) {
+    QByteArray b;
+    for (int i = bytes - 1; i >= 0; --i)
+        b.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
+}
+
+// One second of A4 at 120 bpm, then half a second of C5 at 240 bpm (960
+// ticks each at 480 per quarter); the second note ends by running status.
+QByteArray TwoNoteTrack() {
+    QByteArray t;
+    t += VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3);
+    t += VarLen(0) + QByteArray("\xC0\x00", 2) + VarLen(0) + QByteArray("\x90\x45\x64", 3);
+    t += VarLen(960) + QByteArray("\x80\x45\x00", 3);
+    t += VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(250000, 3);
+    t += VarLen(0) + QByteArray("\x90\x48\x64", 3);
+    t += VarLen(960) + QByteArray("\x48\x00", 2);
+    t += VarLen(0) + QByteArray("\xFF\x2F\x00", 3);
+    return t;
+}
+
+QByteArray MidiFile(const QByteArray &track, quint32 declaredLength) {
+    return QByteArray("MThd") + Be(6, 4) + Be(0, 2) + Be(1, 2) + Be(480, 2) + QByteArray("MTrk") +
+           Be(declaredLength, 4) + track;
+}
+
+bool Parse(const QByteArray &bytes, MidiTimeline *timeline) {
+    return ParseMidiFile(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size()), timeline);
+}
+
+class CRecordingOutput : public CAudioOutput {
+public:
+    explicit CRecordingOutput(std::vector<std::int16_t> *sink) : m_sink(sink) {}
+    bool Open(int, int) override { return true; }
+    void Close() override {}
+    bool Write(const std::int16_t *frames, int count, const std::atomic<bool> &) override {
+        m_sink->insert(m_sink->end(), frames, frames + count * 2);
+        return true;
+    }
+    void Flush() override {}
+    void SetPaused(bool) override {}
+    std::int64_t DelayUs() override { return 0; }
+
+private:
+    std::vector<std::int16_t> *m_sink;
+};
+
+double Rms(const std::vector<std::int16_t> &pcm, std::size_t from, std::size_t to) {
+    double sum = 0;
+    for (std::size_t i = from; i < to && i < pcm.size(); ++i)
+        sum += static_cast<double>(pcm[i]) * pcm[i];
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0;
+}
+
+}  // namespace
+
+TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
+    const QByteArray track = TwoNoteTrack();
+    MidiTimeline timeline;
+    ASSERT_TRUE(Parse(MidiFile(track, static_cast<quint32>(track.size())), &timeline));
+    EXPECT_EQ(timeline.duration, 15000000);
+    ASSERT_EQ(timeline.events.size(), 5u);
+    EXPECT_EQ(timeline.events[2].time, 10000000);  // the first note off, at 1 s
+    EXPECT_EQ(timeline.events[4].status, 0x90);    // running status kept
+    EXPECT_EQ(timeline.events[4].time, 15000000);
+
+    // A track that claims more bytes than the file has: read up to the end.
+    ASSERT_TRUE(Parse(MidiFile(track.left(track.size() - 6), 100000), &timeline));
+    EXPECT_EQ(timeline.events.size(), 4u);
+
+    struct Bad {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Bad bad[] = {
+        {"header only", QByteArray("MThd") + Be(6, 4) + Be(0, 2) + Be(1, 2) + Be(480, 2)},
+        {"not midi", QByteArray("RIFF0000WAVEfmt ")},
+        {"format 2", QByteArray("MThd") + Be(6, 4) + Be(2, 2) + Be(1, 2) + Be(480, 2) + "MTrk" + Be(0, 4)},
+        {"running status first", MidiFile(VarLen(0) + QByteArray("\x45\x64", 2), 3)},
+        {"endless var length", MidiFile(QByteArray(8, '\xFF'), 8)},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.name);
+        MidiTimeline t;
+        if (Parse(b.bytes, &t)) {
+            EXPECT_TRUE(t.events.empty());
+        }
+    }
+}
+
+TEST(MidiSynthesis, GraphTurnsMidiIntoPcmAndSeeks) {
+    if (FindSoundFont().isEmpty())
+        GTEST_SKIP() << "no General MIDI SoundFont installed";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.mid");
+    const QByteArray track = TwoNoteTrack();
+    ASSERT_TRUE(WriteFileBytes(path, MidiFile(track, static_cast<quint32>(track.size()))));
+    std::vector<std::int16_t> pcm;
+    CAsyncFileStream stream;
+    ASSERT_TRUE(stream.OpenStream(0, path));
+    CFilterGraph graph;
+    graph.SetRendererFactory(
+        [&pcm] { return std::make_shared<CAudioRenderer>("recorder", std::make_unique<CRecordingOutput>(&pcm)); });
+    auto reader = std::make_shared<CFileStreamReader>(&stream);
+    reader->SetSubtype(MEDIATYPE_Midi);
+    FilterPtr parser = CreateMidiParser();
+    graph.AddFilter(reader);
+    graph.AddFilter(parser);
+    ASSERT_EQ(graph.ConnectDirect(reader->GetPin(0), parser->GetPin(0)), S_OK);
+    ASSERT_EQ(graph.Render(parser->GetPin(1)), S_OK);
+    EXPECT_EQ(graph.EnumFilters()[2]->Name(), "MIDI Synthesizer");
+    REFERENCE_TIME duration = 0;
+    graph.GetDuration(&duration);
+    EXPECT_EQ(duration, 15000000);
+
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 5000));
+    graph.Stop();
+    // 1.5 s of stereo frames, sounding in both notes.
+    EXPECT_NEAR(static_cast<double>(pcm.size()), 1.5 * 44100 * 2, 2 * 4410);
+    EXPECT_GT(Rms(pcm, 0, 44100 * 2), 50);
+    EXPECT_GT(Rms(pcm, 44100 * 2 + 4410, 44100 * 3), 50);
+
+    // From 1.0 s: only the second note remains.
+    pcm.clear();
+    REFERENCE_TIME target = 10000000;
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 5000));
+    graph.Stop();
+    EXPECT_NEAR(static_cast<double>(pcm.size()), 0.5 * 44100 * 2, 2 * 4410);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Helpers of the playback tests: test audio made with the command-line
+// encoders, and runs of the qvplay tool.
+
+#include <QString>
+#include <QStringList>
+
+// Runs a program; true when it exits with status 0 within timeoutMs.
+bool RunTool(const QString &program, const QStringList &args, int timeoutMs = 30000);
+
+// Makes a stereo 44.1 kHz sine of the given length at path. The format
+// follows the extension: .wav (sox), .mp3 (sox + lame), .flac/.ogg (sox),
+// .wv (sox + wavpack). False when a tool is missing or fails.
+bool MakeTone(const QString &path, double seconds, int frequencyHz = 1000);
+
+struct QvPlayResult {
+    int exitCode = -1;          // -1: did not finish in time (killed)
+    QStringList lines;          // standard output
+    double endPositionSec = -1; // from the "end" line, -1 without one
+    QString graph;              // from the "graph" line
+};
+
+// Runs build/dist/qvplay with args; commands are written to its standard
+// input at the given delays (ms after start). Killed after timeoutMs.
+struct TimedCommand {
+    int atMs;
+    QString line;
+};
+QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs, const std::vector<TimedCommand> &commands = {});
+
+// The "pos=" value of a status line, or -1.
+double PositionOf(const QString &line);

@@ -1,0 +1,82 @@
+#include "tests/playback/playbacktestutil.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <vector>
+
+bool RunTool(const QString &program, const QStringList &args, int timeoutMs) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool MakeTone(const QString &path, double seconds, int frequencyHz) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QStringList synth = {"synth", QString::number(seconds), "sine", QString::number(frequencyHz), "vol", "0.5"};
+    const QStringList spec = {"-n", "-r", "44100", "-c", "2", "-b", "16"};
+    if (suffix == "wav" || suffix == "flac" || suffix == "ogg")
+        return RunTool("sox", spec + QStringList{path} + synth);
+    const QString wav = path + ".src.wav";
+    if (!RunTool("sox", spec + QStringList{"-e", "signed-integer", wav} + synth))
+        return false;
+    bool ok = false;
+    if (suffix == "mp3")
+        ok = RunTool("lame", {"--quiet", "-b", "128", wav, path});
+    else if (suffix == "wv")
+        ok = RunTool("wavpack", {"-q", "-y", wav, "-o", path});
+    QFile::remove(wav);
+    return ok;
+}
+
+QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs, const std::vector<TimedCommand> &commands) {
+    QvPlayResult result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QString(QV_DIST_DIR) + "/qvplay", args);
+    if (!process.waitForStarted(5000))
+        return result;
+    QElapsedTimer timer;
+    timer.start();
+    std::size_t next = 0;
+    while (process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
+        while (next < commands.size() && timer.elapsed() >= commands[next].atMs) {
+            process.write((commands[next].line + "\n").toUtf8());
+            ++next;
+        }
+        process.waitForFinished(20);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+    } else {
+        result.exitCode = process.exitCode();
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    result.lines = out.split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression endLine(R"(^end pos=([0-9.]+))");
+    for (const QString &line : result.lines) {
+        auto match = endLine.match(line);
+        if (match.hasMatch())
+            result.endPositionSec = match.captured(1).toDouble();
+        if (line.startsWith("graph "))
+            result.graph = line.mid(6);
+    }
+    return result;
+}
+
+double PositionOf(const QString &line) {
+    static const QRegularExpression pos(R"(pos=([0-9.]+))");
+    auto match = pos.match(line);
+    return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
