@@ -3,6 +3,7 @@
 
 #include "net/cachescramble.h"
 #include "net/downloadbridge.h"
+#include "tests/common/fileserver.h"
 #include "tests/common/testutil.h"
 #include "tests/net/bridge_fixture.h"
 
@@ -17,42 +18,6 @@ namespace {
 
 constexpr int kTrackBytes = 1000000;
 constexpr int kServerRate = 1000000;  // bytes per second: the download takes about 1 s
-
-// tools/kettrel/fileserver.py serving one folder; stopped by its process id.
-class CFileServer {
-public:
-    explicit CFileServer(const QString &root) {
-        m_process.start("python3", {QString(QV_SOURCE_DIR) + "/tools/kettrel/fileserver.py",
-                                    "--root", root, "--rate", QString::number(kServerRate),
-                                    "--lifetime", "120"});
-        QElapsedTimer timer;
-        timer.start();
-        while (m_port == 0 && timer.elapsed() < 10000 && m_process.waitForReadyRead(1000)) {
-            const QByteArray line = m_process.readLine().trimmed();
-            if (line.startsWith("PORT "))
-                m_port = line.mid(5).toInt();
-        }
-    }
-    ~CFileServer() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    int Port() const { return m_port; }
-    QString Url(const QString &name) const {
-        return QString("http://127.0.0.1:%1/%2").arg(m_port).arg(name);
-    }
-    // The request lines logged so far.
-    QString Log() {
-        m_process.waitForReadyRead(100);
-        m_log += QString::fromUtf8(m_process.readAllStandardOutput());
-        return m_log;
-    }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-    QString m_log;
-};
 
 QByteArray RandomBytes(int count) {
     QByteArray bytes(count, Qt::Uninitialized);
@@ -87,7 +52,7 @@ TEST(KettrelEndToEnd, DownloadsWhileTheStatusMovesOn) {
     const QByteArray original = RandomBytes(kTrackBytes);
     CBridgeFolder served;
     ASSERT_TRUE(WriteFileBytes(served.Path() + "track.mp3", original));
-    CFileServer server(served.Path());
+    CFileServer server(served.Path(), kServerRate);
     ASSERT_NE(server.Port(), 0);
 
     struct Case {

@@ -2,7 +2,8 @@
 """A small HTTP file server on 127.0.0.1 for the downloader's tests.
 
 Serves the files of --root with byte ranges ("Range: bytes=N-"), optionally
-throttled to --rate bytes per second so a download takes a while. Prints
+throttled to --rate bytes per second so a download takes a while, and
+optionally dropping each connection after --stop-after bytes. Prints
 "PORT <n>" once it listens, then one line per request:
 "GET <path> <range header or ->". Exits after --lifetime seconds at the
 latest, so a forgotten server never lingers.
@@ -17,7 +18,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CHUNK = 16384
 
 
-def make_handler(root, rate):
+def make_handler(root, rate, stop_after):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -52,7 +53,12 @@ def make_handler(root, rate):
             self.send_header("Content-Length", str(len(data) - start))
             self.end_headers()
             pos = start
+            sent = 0
             while pos < len(data):
+                if stop_after and sent >= stop_after:
+                    # A server that gives up mid-file: drop the connection.
+                    self.close_connection = True
+                    return
                 piece = data[pos:pos + CHUNK]
                 try:
                     self.wfile.write(piece)
@@ -60,6 +66,7 @@ def make_handler(root, rate):
                 except OSError:
                     return
                 pos += len(piece)
+                sent += len(piece)
                 if rate > 0:
                     time.sleep(len(piece) / rate)
 
@@ -71,8 +78,9 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--rate", type=float, default=0)
     parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--stop-after", type=int, default=0)
     args = parser.parse_args()
-    server = ThreadingHTTPServer(("127.0.0.1", 0), make_handler(args.root, args.rate))
+    server = ThreadingHTTPServer(("127.0.0.1", 0), make_handler(args.root, args.rate, args.stop_after))
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
     threading.Timer(args.lifetime, lambda: os._exit(0)).start()
