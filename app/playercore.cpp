@@ -66,6 +66,14 @@ PlayerCore::PlayerCore(std::unique_ptr<AppConfig> config,
         m_store->SetEntryListener(this);
 }
 
+void PlayerCore::SetAlbumStore(AlbumStore *store) {
+    if (m_store)
+        m_store->SetEntryListener(nullptr);
+    m_store = store;
+    if (m_store)
+        m_store->SetEntryListener(this);
+}
+
 PlayerCore::~PlayerCore() {
     if (m_store)
         m_store->SetEntryListener(nullptr);

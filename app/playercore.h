@@ -83,6 +83,10 @@ public:
     PlayerCore(const PlayerCore &) = delete;
     PlayerCore &operator=(const PlayerCore &) = delete;
 
+    // Links the core to the album store (null: unlinked), so it is told
+    // before entries are destroyed and records the album being played.
+    void SetAlbumStore(AlbumStore *store);
+
     // Listeners.
     void AddListener(CMusicEventListener *listener) { m_hub.AddListener(listener); }
     void RemoveListener(CMusicEventListener *listener) { m_hub.RemoveListener(listener); }

@@ -123,14 +123,20 @@ bool CQvTunaroApp::InitInstance() {
     RunHousekeeping(m_paths);
     KillProcessesByName("Kettrel");
 
-    m_config = std::make_unique<AppConfig>(m_paths);
-    m_config->LoadShared();
-    m_config->LoadLogin();
-    // The signed-in account's folder once sign-in exists; the config folder until then.
-    m_config->LoadPerUser();
+    // The player core reads config.xml, loginConfig.xml and the per-user
+    // file (of the signed-in account once sign-in exists; the config folder
+    // until then).
+    auto config = std::make_unique<AppConfig>(m_paths);
+    config->LoadShared();
+    config->LoadLogin();
+    config->LoadPerUser();
+    m_core = std::make_unique<PlayerCore>(
+        std::move(config), m_hooks.createEngine ? m_hooks.createEngine() : nullptr,
+        m_hooks.downloadBridge ? m_hooks.downloadBridge() : nullptr, nullptr);
+    AppConfig &settings = m_core->Config();
 
     if (m_hooks.setHueAngle)
-        m_hooks.setHueAngle(m_config->hueAngle);
+        m_hooks.setHueAngle(settings.hueAngle);
 
     const QStringList skins = m_hooks.loadSkinCatalog ? m_hooks.loadSkinCatalog() : QStringList();
     if (skins.isEmpty()) {
@@ -138,24 +144,24 @@ bool CQvTunaroApp::InitInstance() {
         return false;
     }
     if (m_hooks.loadAlbums) {
-        m_hooks.loadAlbums();
+        m_core->SetAlbumStore(m_hooks.loadAlbums());
         m_albumsLoaded = true;
     }
-    m_config->skin = ChooseSkinName(m_config->skin, skins);
+    settings.skin = ChooseSkinName(settings.skin, skins);
     if (m_hooks.chooseSkin)
-        m_hooks.chooseSkin(m_config->skin);
+        m_hooks.chooseSkin(settings.skin);
     return true;
 }
 
 void CQvTunaroApp::SaveAll() {
     if (m_hooks.saveAlbums && m_albumsLoaded)
         m_hooks.saveAlbums();
-    if (!m_config)
+    if (!m_core)
         return;
-    m_config->SaveShared();
-    m_config->SaveLogin();
-    if (m_hooks.savePerUser)
-        m_hooks.savePerUser(*m_config);
+    m_core->Config().SaveShared();
+    m_core->Config().SaveLogin();
+    if (m_albumsLoaded)
+        m_core->SavePerUser();
 }
 
 void CQvTunaroApp::ExitInstance() {
@@ -167,9 +173,11 @@ void CQvTunaroApp::ExitInstance() {
     }
     if (m_hooks.releaseSkin)
         m_hooks.releaseSkin();
+    if (m_core)
+        m_core->SetAlbumStore(nullptr);
     if (m_hooks.deleteSingletons)
         m_hooks.deleteSingletons();
-    m_config.reset();
+    m_core.reset();
     m_instance.reset();
 }
 

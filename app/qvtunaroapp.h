@@ -8,6 +8,7 @@
 // except the emergency save, which a fatal signal may run anywhere.
 
 #include "app/appconfig.h"
+#include "app/playercore.h"
 #include "app/cmdline.h"
 #include "platform/apppaths.h"
 #include "platform/singleinstance.h"
@@ -23,18 +24,22 @@ class CQvTunaroApp;
 // What later subsystems plug into start-up and exit. A missing hook is
 // skipped (a missing skin catalogue counts as "no skin").
 struct StartupHooks {
+    // Makes the playback engine the player core drives (none: the core
+    // reports that the sound device cannot start).
+    std::function<std::unique_ptr<CMediaCoreController>()> createEngine;
+    // The download bridge the core hands online tracks to (may be null).
+    std::function<CDownloadBridge *()> downloadBridge;
     // Hands the configured hue angle to the skin image layer.
     std::function<void(int hueAngle)> setHueAngle;
     // Loads the skin catalogue; the names of the skins found, in order.
     std::function<QStringList()> loadSkinCatalog;
     // Makes the chosen skin current.
     std::function<void(const QString &skin)> chooseSkin;
-    // Loads the albums of the signed-in account and the preview album.
-    std::function<void()> loadAlbums;
+    // Loads the albums of the signed-in account and the preview album;
+    // returns the store, which the core is then linked to.
+    std::function<AlbumStore *()> loadAlbums;
     // Saves playlist.xml, then globallist.xml.
     std::function<void()> saveAlbums;
-    // The per-user save; runs only under its own conditions.
-    std::function<void(AppConfig &config)> savePerUser;
     // Runs the parent dialog; returns when it closes.
     std::function<void(CQvTunaroApp &app)> runParentDialog;
     // Releases skin caches and drawing resources at exit.
@@ -63,7 +68,8 @@ public:
     void EmergencySave();
 
     const StartupOptions &Options() const { return m_options; }
-    AppConfig *Config() { return m_config.get(); }
+    AppConfig *Config() { return m_core ? &m_core->Config() : nullptr; }
+    PlayerCore *Core() { return m_core.get(); }
     CSingleInstance *Instance() { return m_instance.get(); }
     bool IsSecondInstance() const { return m_secondInstance; }
 
@@ -83,7 +89,7 @@ private:
     // read its files would replace the user's albums with an empty list.
     bool m_albumsLoaded = false;
     std::unique_ptr<CSingleInstance> m_instance;
-    std::unique_ptr<AppConfig> m_config;
+    std::unique_ptr<PlayerCore> m_core;
     std::recursive_mutex m_emergencyLock;
 };
 

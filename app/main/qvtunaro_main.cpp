@@ -3,6 +3,7 @@
 
 #include "app/qvtunaroapp.h"
 #include "library/albumstore.h"
+#include "net/downloadbridge.h"
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
 #include "skin/style.h"
@@ -93,17 +94,22 @@ int main(int argc, char **argv) {
     hooks.chooseSkin = [](const QString &name) { StartSkin(g_skinCatalog, name, g_startHue); };
     hooks.releaseSkin = [] { ClearAllSkinCaches(); };
     hooks.runParentDialog = RunParentDialog;
+    hooks.downloadBridge = [] { return &CDownloadBridge::Instance(); };
     hooks.loadAlbums = [] {
         AlbumStore *store = AlbumStore::Instance();
         store->LoadAlbums();
         store->LoadGlobal();
+        return store;
     };
     hooks.saveAlbums = [] {
         AlbumStore *store = AlbumStore::Instance();
         store->SaveAlbums();
         store->SaveGlobal();
     };
-    hooks.deleteSingletons = [] { AlbumStore::DestroyInstance(); };
+    hooks.deleteSingletons = [] {
+        AlbumStore::DestroyInstance();
+        CDownloadBridge::DestroyInstance();
+    };
 
     CQvTunaroApp app(QApplication::arguments().mid(1), Paths(), InstancePaths::ForCurrentUser(),
                      std::move(hooks));
