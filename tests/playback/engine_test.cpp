@@ -380,3 +380,28 @@ TEST(Engine, GrowingFileBuffersResumesAndGivesUp) {
     // The first buffering poll starts the count; the 161st after it gives up.
     EXPECT_NEAR(polls, 1 + CDShowPlayerWrapper::kMaxBufferingPolls, 1);
 }
+
+TEST(Engine, QvPlayDrivesTheEngineAndPrintsSpectrumColumns) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tone.mp3");
+    ASSERT_TRUE(MakeTone(path, 1.5));
+    const QvPlayResult r = RunQvPlay({"--engine", "--renderer", "null", path}, 15000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.graph, "engine");
+    ASSERT_FALSE(r.lines.isEmpty());
+    EXPECT_TRUE(r.lines.last().startsWith("end state=8")) << r.lines.last().toStdString();
+    int lit = 0;
+    for (const QString &line : r.lines) {
+        const int at = line.indexOf("spectrum=");
+        if (!line.startsWith("state=5") || at < 0)
+            continue;
+        const QStringList columns = line.mid(at + 9).split(',');
+        ASSERT_EQ(columns.size(), 16) << line.toStdString();
+        for (const QString &c : columns)
+            lit += c.toInt() > 0 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0);
+
+    const QvPlayResult missing = RunQvPlay({"--engine", "--renderer", "null", dir.filePath("none.mp3")}, 15000);
+    EXPECT_EQ(missing.exitCode, 2);
+}
