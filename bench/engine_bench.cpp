@@ -32,7 +32,7 @@ struct PlayingEngine {
             return;
         // build/bench/engine_bench -> build/dist/
         const QString programDir = QFileInfo("/proc/self/exe").canonicalPath() + "/../dist/";
-        engine = std::make_unique<CDShowPlayerWrapper>(nullptr, programDir);
+        engine = std::make_unique<CDShowPlayerWrapper>(DownloadStatusSource(), programDir);
         ok = engine->OpenAndPlay(wav, 0);
         // Let the tap fill its rings.
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));

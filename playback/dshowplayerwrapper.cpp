@@ -55,13 +55,13 @@ bool CDownloadBridgeStatus::IsDownloadActive() {
     return status.state == FetchStateDownloading && IsThisFile(status.statusText);
 }
 
-CDShowPlayerWrapper::CDShowPlayerWrapper(const CDownloadBridge *bridge)
+CDShowPlayerWrapper::CDShowPlayerWrapper(const CDownloadBridge *bridge, const QString &programDir)
     : m_downloads([bridge](const QString &path) -> std::shared_ptr<IDownloadStatus> {
           if (!bridge)
               return nullptr;
           return std::make_shared<CDownloadBridgeStatus>(bridge, path);
       }),
-      m_programDir(QCoreApplication::applicationDirPath() + "/") {}
+      m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/" : programDir) {}
 
 CDShowPlayerWrapper::CDShowPlayerWrapper(DownloadStatusSource downloads, const QString &programDir)
     : m_downloads(std::move(downloads)), m_programDir(programDir) {}

@@ -48,9 +48,9 @@ using DownloadStatusSource = std::function<std::shared_ptr<IDownloadStatus>(cons
 class CDShowPlayerWrapper : public CMediaCoreController {
 public:
     // bridge: the online-track download to follow (null: none). The
-    // Windows Media library and the codec folder are looked up in the
-    // program's folder.
-    explicit CDShowPlayerWrapper(const CDownloadBridge *bridge = nullptr);
+    // Windows Media library and "codecs/" are looked up in programDir (ends
+    // with '/'; empty: the program's folder).
+    explicit CDShowPlayerWrapper(const CDownloadBridge *bridge = nullptr, const QString &programDir = QString());
     // For tools and tests: any download status, and the folder holding the
     // Windows Media library and "codecs/" (ends with '/').
     CDShowPlayerWrapper(DownloadStatusSource downloads, const QString &programDir);

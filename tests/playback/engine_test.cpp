@@ -1,6 +1,7 @@
 // The playback engine end to end (null renderer): the wave tap with the
 // equaliser, every file kind through CDShowPlayerWrapper, cue spans, a file
 // that grows while it plays, seeking rules, volume and the visualiser data.
+#include "net/downloadbridge.h"
 #include "playback/dshowplayerwrapper.h"
 #include "playback/equalizer.h"
 #include "playback/midiparser.h"
@@ -404,4 +405,23 @@ TEST(Engine, QvPlayDrivesTheEngineAndPrintsSpectrumColumns) {
 
     const QvPlayResult missing = RunQvPlay({"--engine", "--renderer", "null", dir.filePath("none.mp3")}, 15000);
     EXPECT_EQ(missing.exitCode, 2);
+}
+
+TEST(Engine, BridgeWithoutThisDownloadLeavesTheFileComplete) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tone.wav");
+    ASSERT_TRUE(MakeTone(path, 1.0));
+    DownloadBridgeOptions options;
+    options.installDir = dir.path() + "/";
+    options.socketPath = dir.filePath("sock");
+    CDownloadBridge bridge(options);
+    bridge.ResetStatus();
+    CDownloadBridgeStatus status(&bridge, path);
+    EXPECT_EQ(status.ExpectedTotalBytes(), 0);
+    EXPECT_FALSE(status.IsDownloadActive());
+
+    CDShowPlayerWrapper engine(&bridge, kProgramDir);
+    ASSERT_TRUE(engine.OpenAndPlay(path, 0));
+    EXPECT_EQ(engine.GetDownloadProgress(), 1.0);
+    EXPECT_TRUE(engine.SetPosition(0.5));
 }
