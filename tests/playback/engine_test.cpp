@@ -347,7 +347,15 @@ TEST(Engine, GrowingFileBuffersResumesAndGivesUp) {
     auto engine = MakeEngine([total](const QString &) { return std::make_shared<CFakeDownload>(total); });
     ASSERT_TRUE(engine->OpenAndPlay(path, 0));
     // Plays what has arrived, then waits for the download.
-    ASSERT_TRUE(WaitFor([&] { return engine->GetState() == Buffering; }, 15000));
+    bool playedFirst = false;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const PlayerState s = engine->GetState();
+            playedFirst = playedFirst || s == Playing;
+            return s == Buffering;
+        },
+        15000));
+    EXPECT_TRUE(playedFirst);
     EXPECT_NEAR(engine->GetDownloadProgress(), 48.0 * 1024 / total, 0.01);
     EXPECT_FALSE(engine->SetPosition(15.0));  // beyond what has arrived
     EXPECT_EQ(engine->GetState(), Buffering);
