@@ -8,6 +8,10 @@
 //     --expected-size N       expected total size of a file still being written
 //     --volume N --balance N  in 1/100 dB
 //     --start SECONDS         seek before playing
+//     --engine                play through the playback engine (the player's
+//                             CMediaCoreController) instead of a bare graph;
+//                             FILE may be a cue sheet with --cue-track N
+//     --columns K --rows R    spectrum display size (engine mode; 16 x 8)
 //
 // Commands on standard input, one per line: pause, play, seek SECONDS,
 // volume N, balance N, stop, quit. Output lines:
@@ -15,12 +19,17 @@
 //   state=<stopped|paused|running> pos=<s> dur=<s> stream=<status>
 //   end pos=<s> dur=<s>          (the stream has been played to its end)
 //   error: <text>                (exit status 2)
+// In engine mode the status line is
+//   state=<PlayerState value> pos=<s> dur=<s> download=<fraction> spectrum=<rows per column>
+// and the commands take the engine's units (volume 0-100, balance -100-100).
 #include "playback/asyncfilestream.h"
 #include "playback/audiorenderer.h"
 #include "playback/bassource.h"
+#include "playback/dshowplayerwrapper.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
 #include "playback/midiparser.h"
+#include "playback/spectrum.h"
 #include "playback/wmdemux.h"
 
 #include <QByteArray>
@@ -28,6 +37,7 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +57,10 @@ struct Options {
     long volume = 0;
     long balance = 0;
     double startSec = -1;
+    bool engine = false;
+    int cueTrack = 0;
+    int columns = 16;
+    int rows = 8;
 };
 
 // Commands read from standard input by a helper thread.
@@ -120,6 +134,14 @@ bool ParseOptions(int argc, char **argv, Options *o) {
             o->balance = std::atol(value().c_str());
         else if (arg == "--start")
             o->startSec = std::atof(value().c_str());
+        else if (arg == "--engine")
+            o->engine = true;
+        else if (arg == "--cue-track")
+            o->cueTrack = std::atoi(value().c_str());
+        else if (arg == "--columns")
+            o->columns = std::clamp(std::atoi(value().c_str()), 1, 512);
+        else if (arg == "--rows")
+            o->rows = std::clamp(std::atoi(value().c_str()), 1, 100);
         else if (!arg.empty() && arg[0] != '-')
             o->path = QString::fromLocal8Bit(argv[i]);
         else
@@ -200,6 +222,91 @@ void Seek(CFilterGraph &graph, CAsyncFileStream &stream, double seconds) {
         std::printf("seek failed %08X\n", static_cast<unsigned>(hr));
 }
 
+// The download of a file still being written, as far as the tool knows it.
+class CKnownSizeDownload : public IDownloadStatus {
+public:
+    explicit CKnownSizeDownload(std::int64_t total) : m_total(total) {}
+    std::int64_t ExpectedTotalBytes() override { return m_total; }
+    bool IsDownloadActive() override { return true; }
+
+private:
+    std::int64_t m_total;
+};
+
+// The rows each spectrum column lights, as the main window would draw them.
+std::string SpectrumColumns(CMediaCoreController &engine, int columns, int rows) {
+    std::vector<int> levels(static_cast<size_t>(columns), kSpectrumNoLevel);
+    std::vector<float> values(kSpectrumValues);
+    const int channels = engine.GetChannelCount();
+    for (int channel = 0; channel < channels; ++channel) {
+        if (!engine.GetSpectrumData(values.data(), kSpectrumValues, channel))
+            continue;
+        AccumulateSpectrumLevels(values, channel, channels, levels);
+    }
+    std::string text;
+    for (int level : levels) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(level == kSpectrumNoLevel ? 0 : SpectrumRows(level, rows));
+    }
+    return text;
+}
+
+int RunEngine(const Options &o) {
+    DownloadStatusSource downloads;
+    if (o.expectedSize > 0) {
+        const std::int64_t total = o.expectedSize;
+        downloads = [total](const QString &) { return std::make_shared<CKnownSizeDownload>(total); };
+    }
+    CDShowPlayerWrapper engine(downloads, QCoreApplication::applicationDirPath() + "/");
+    CMediaCoreController &core = engine;
+    if (!core.Open(o.path, o.cueTrack)) {
+        std::printf("error: cannot play %s (state %d)\n", o.path.toLocal8Bit().constData(),
+                    static_cast<int>(core.GetState()));
+        return 2;
+    }
+    std::printf("graph engine\n");
+    core.SetVolume(GraphLevelToVolume(static_cast<int>(o.volume)), true);
+    if (o.startSec >= 0)
+        core.SetPosition(o.startSec);
+    core.Play();
+
+    CommandQueue commands;
+    commands.Start();
+    for (;;) {
+        std::string line;
+        while (commands.Next(&line)) {
+            if (line == "pause")
+                core.PlayPause(true);
+            else if (line == "play")
+                core.Play();
+            else if (line.rfind("seek ", 0) == 0)
+                std::printf("seek %s\n", core.SetPosition(std::atof(line.c_str() + 5)) ? "ok" : "refused");
+            else if (line.rfind("volume ", 0) == 0)
+                core.SetVolume(std::atoi(line.c_str() + 7), true);
+            else if (line.rfind("balance ", 0) == 0)
+                core.SetBalance(std::atoi(line.c_str() + 8));
+            else if (line == "stop")
+                core.Stop();
+            else if (line == "quit") {
+                core.Stop();
+                std::printf("quit\n");
+                return 0;
+            }
+        }
+        const PlayerState state = core.GetState();
+        if (state == Stopped || state == Error) {
+            std::printf("end state=%d pos=%.3f dur=%.3f\n", static_cast<int>(state), core.GetPosition(),
+                        core.GetDuration());
+            return state == Error ? 2 : 0;
+        }
+        std::printf("state=%d pos=%.3f dur=%.3f download=%.3f spectrum=%s\n", static_cast<int>(state),
+                    core.GetPosition(), core.GetDuration(), core.GetDownloadProgress(),
+                    SpectrumColumns(core, o.columns, o.rows).c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -207,7 +314,7 @@ int main(int argc, char **argv) {
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
         std::fprintf(stderr, "usage: qvplay [--renderer null|pulse] [--graph KIND] [--expected-size N] "
-                             "[--volume N] [--balance N] [--start S] FILE\n");
+                             "[--volume N] [--balance N] [--start S] [--engine [--cue-track N]] FILE\n");
         return 1;
     }
     if (o.renderer == "null")
@@ -215,6 +322,8 @@ int main(int argc, char **argv) {
     else if (o.renderer == "pulse")
         setenv("QVTUNARO_AUDIO", "pulse", 1);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (o.engine)
+        return RunEngine(o);
 
     CAsyncFileStream stream;  // outlives the graph below
     if (!stream.OpenStream(o.expectedSize, o.path)) {
