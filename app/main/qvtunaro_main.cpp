@@ -4,6 +4,7 @@
 #include "app/qvtunaroapp.h"
 #include "library/albumstore.h"
 #include "net/downloadbridge.h"
+#include "playback/dshowplayerwrapper.h"
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
 #include "skin/style.h"
@@ -95,6 +96,9 @@ int main(int argc, char **argv) {
     hooks.releaseSkin = [] { ClearAllSkinCaches(); };
     hooks.runParentDialog = RunParentDialog;
     hooks.downloadBridge = [] { return &CDownloadBridge::Instance(); };
+    hooks.createEngine = []() -> std::unique_ptr<CMediaCoreController> {
+        return std::make_unique<CDShowPlayerWrapper>(&CDownloadBridge::Instance());
+    };
     hooks.loadAlbums = [] {
         AlbumStore *store = AlbumStore::Instance();
         store->LoadAlbums();
