@@ -518,9 +518,13 @@ PlayerState CDShowPlayerWrapper::GetState() {
     m_state = Buffering;
     std::int64_t onDisk = 0;
     const std::int64_t total = m_stream->GetSizes(&onDisk);
-    if (onDisk >= kResumeBytes &&
-        (total <= 0 || NearZero(durationMs) || onDisk >= total ||
-         static_cast<double>(onDisk) / static_cast<double>(total) >= (positionMs + kAheadMs) / durationMs)) {
+    // A file that has arrived whole resumes even when it is smaller than the
+    // 32 KB the other rules ask for: nothing more will come to wait for.
+    const bool complete = total > 0 && onDisk >= total;
+    if (complete ||
+        (onDisk >= kResumeBytes &&
+         (total <= 0 || NearZero(durationMs) ||
+          static_cast<double>(onDisk) / static_cast<double>(total) >= (positionMs + kAheadMs) / durationMs))) {
         EndBuffering();
         m_state = Playing;
         return Playing;

@@ -132,10 +132,9 @@ TEST_F(CorePlaybackTest, ASingleEntryThatFailsStopsInsteadOfRetrying) {
     core->RemoveListener(&rec);
 }
 
-// Known failure, kept for the work that remains: the growing file reaches
-// Buffering (3) at about two thirds downloaded, and when the download
-// finishes the engine reports Stopped (8) instead of resuming to Playing.
-TEST_F(CorePlaybackTest, DISABLED_AUrlTrackPlaysWhileItDownloadsAndLaterFromDisk) {
+// The track (24 KB) is smaller than the 32 KB that buffering waits for, so
+// it also shows that a file which arrived whole resumes.
+TEST_F(CorePlaybackTest, AUrlTrackPlaysWhileItDownloadsAndLaterFromDisk) {
     const QString tone = Tone("song", 3);
     ASSERT_FALSE(tone.isEmpty());
     QFile::copy(tone, m_dir.filePath("served/song.mp3"));
