@@ -199,3 +199,59 @@ TEST_F(CorePlaybackTest, DownloadsThatCannotCompleteNeverHangThePlayer) {
         core->RemoveListener(&rec);
     }
 }
+
+TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
+    const QString a = Tone("a", 1), b = Tone("b", 1);
+    ASSERT_FALSE(a.isEmpty());
+    struct Case {
+        int mode;
+        bool repeat;
+        int playsBeforeCheck;  // tracks started when the check is made
+        int expectedIndex;     // queue position then
+        bool idle;
+    };
+    const Case cases[] = {
+        {0, false, 1, 0, true},   // single, no repeat: stops after the track
+        {1, true, 3, 0, false},   // in order with repeat: wraps to the start
+        {2, false, 2, -1, true},  // shuffle without repeat: both once, then stops
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode * 10 + c.repeat);
+        auto ea = EntryFromText(a), eb = EntryFromText(b);
+        auto core = MakeCore(c.mode, c.repeat);
+        Recorder rec;
+        core->AddListener(&rec);
+        core->Queue().SetEntries({ea.get(), eb.get()}, 0);
+        core->PlayIndex(0);
+        auto plays = [&] { return std::count(rec.states.begin(), rec.states.end(), 5); };
+        ASSERT_TRUE(Drive(*core, [&] { return plays() >= c.playsBeforeCheck && (!c.idle || core->Idle()); },
+                          20000)) << ::testing::PrintToString(rec.states);
+        if (c.expectedIndex >= 0) {
+            EXPECT_EQ(core->Queue().CurrentIndex(), c.expectedIndex);
+        }
+        EXPECT_EQ(core->Idle(), c.idle);
+        core->Stop();
+        core->RemoveListener(&rec);
+    }
+}
+
+TEST_F(CorePlaybackTest, ADownloaderThatCannotStartFailsTheTrack) {
+    // An install folder without the downloader program.
+    DownloadBridgeOptions options;
+    options.installDir = m_dir.filePath("empty") + "/";
+    QDir().mkpath(options.installDir);
+    options.socketPath = m_dir.filePath("none.sock");
+    options.freeSpaceMb = [](const QString &) { return qint64(1000); };
+    options.systemProxy = [] { return SystemProxy{}; };
+    m_bridge = std::make_unique<CDownloadBridge>(options);
+    auto entry = EntryFromText("http://127.0.0.1:9/never.mp3", "Never");
+    auto core = MakeCore(1, false);
+    Recorder rec;
+    core->AddListener(&rec);
+    core->Queue().SetEntries({entry.get()}, 0);
+    core->PlayIndex(0);
+    ASSERT_TRUE(Drive(*core, [&] { return !rec.states.empty() && rec.states.back() == -1; }, 15000))
+        << ::testing::PrintToString(rec.states);
+    EXPECT_TRUE(core->Idle());
+    core->RemoveListener(&rec);
+}
