@@ -52,6 +52,12 @@ std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
 // A message from a second start: the tray click shows the player; a copy
 // of "add "/"play " paths adds them to the current album.
 void HandOver(CQvTunaroDlg *window, const HandOverMessage &message) {
+    if (message.isCopyData)
+        std::fprintf(stderr, "QvTunaro: hand-over: %s\n", qPrintable(message.text));
+    else
+        std::fprintf(stderr, "QvTunaro: message %d %lld %lld\n", message.message,
+                     static_cast<long long>(message.wParam),
+                     static_cast<long long>(message.lParam));
     if (message.isCopyData) {
         if (!window->OnHandOverText(message.text))
             std::fprintf(stderr, "QvTunaro: web command not handled yet: %s\n",
