@@ -10,8 +10,14 @@
 #include "ui/playeffectcomponent.h"
 #include "ui/playtimecomponent.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QSystemTrayIcon>
+#include <QIcon>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -35,12 +41,28 @@ constexpr int kTimerMs = 100;
 
 int Clamp100(int value) { return std::clamp(value, 0, 100); }
 
+// The application icon: a play sign on a round teal badge, drawn once.
+QIcon AppIcon() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x3F, 0xB8, 0xAF));
+    p.drawEllipse(2, 2, 60, 60);
+    p.setBrush(Qt::white);
+    const QPointF play[] = {{25, 18}, {25, 46}, {48, 32}};
+    p.drawPolygon(play, 3);
+    return QIcon(pixmap);
+}
+
 }  // namespace
 
 CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentWindow)
     : CAbstractMusicEventDialog(102, parentWindow), m_core(core), m_store(store),
       m_target(new Target(this)) {
     setWindowTitle(ProductName());
+    setWindowIcon(AppIcon());
     const std::pair<int, const char *> buttons[] = {
         {kIdTitle, "title"},         {kIdMenu, "menu"},           {kIdMini, "mini"},
         {kIdMin, "min"},             {kIdClose, "close"},         {kIdRandom, "toggle_random"},
@@ -88,6 +110,7 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     Button(kIdToggleLrc)->SetChecked(config.showLrc != 0);
     Button(kIdTogglePl)->SetChecked(config.showPl != 0);
     Button(kIdToggleLive)->SetChecked(config.showLive != 0);
+    AddTrayIcon();
     m_core->AddListener(this);
     OnPlayState(m_core->PlayState());
     OnPlayTick();
@@ -194,7 +217,7 @@ void CQvTunaroDlg::OnCommand(int id) {
         break;
     case kIdMin:
     case 32907:
-        showMinimized();
+        MinimiseToTray();
         break;
     case kIdClose:
     case 32908:
@@ -362,6 +385,8 @@ void CQvTunaroDlg::OnPlayState(int state) {
     ReflectPlayButtons();
     const QString name = CurrentDisplayName();
     if (name.isEmpty() && m_core->Queue().Current() == nullptr) {
+        if (m_tray)
+            m_tray->setToolTip(ProductName());
         m_caption = ProductName();
         setWindowTitle(m_caption);
         m_nowPlaying->StopScroll();
@@ -371,6 +396,8 @@ void CQvTunaroDlg::OnPlayState(int state) {
     switch (state) {
     case 1:
         m_bufferingCount = 0;
+        if (m_tray)
+            m_tray->setToolTip(name);
         break;
     case 2:
         m_nowPlaying->StopScroll();
@@ -444,6 +471,36 @@ void CQvTunaroDlg::ShowAndRaise() {
         show();
     raise();
     activateWindow();
+}
+
+void CQvTunaroDlg::AddTrayIcon() {
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            m_deactivatedAt = QDateTime::currentSecsSinceEpoch();
+    });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setToolTip(ProductName());
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+        if (why == QSystemTrayIcon::Trigger)
+            OnTrayClick(QDateTime::currentSecsSinceEpoch());
+    });
+    m_tray->show();
+}
+
+void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
+    if (!isVisible() || isMinimized() || m_deactivatedAt != nowSeconds)
+        ShowAndRaise();
+    else
+        MinimiseToTray();
+}
+
+void CQvTunaroDlg::MinimiseToTray() {
+    if (m_tray)
+        hide();
+    else
+        showMinimized();
 }
 
 void CQvTunaroDlg::Close() {

@@ -8,7 +8,7 @@
 //
 // Not built here yet (seams): the play-list window (107), the lyric window
 // (106), the web window and its one-shot timer, the mini player, the menus,
-// the tray icon, hot keys and the sign-in dialog. Their commands only flip
+// the tray balloons, hot keys and the sign-in dialog. Their commands only flip
 // the configuration flag and the toggle button (ToggleSatellite).
 //
 // User-interface thread only.
@@ -27,6 +27,7 @@ class CStyleMirrorTextBox;
 class CPlayTimeComponent;
 class CPlayEffectComponent;
 class AlbumStore;
+class QSystemTrayIcon;
 
 // Control identifiers of template 102 (also the command numbers).
 enum MainControlId {
@@ -79,6 +80,17 @@ public:
     // Shows, raises and activates the window (tray click, hand-over).
     void ShowAndRaise();
 
+    // The tray click: brings the player back when it is hidden, minimised
+    // or was not just deactivated (nowSeconds is the current time);
+    // otherwise the click took the focus from the visible player, which
+    // goes to the tray.
+    void OnTrayClick(qint64 nowSeconds);
+    // Hides the player to the tray (minimises when there is no tray).
+    void MinimiseToTray();
+    // The application was deactivated at this time (seconds).
+    void SetDeactivatedAt(qint64 seconds) { m_deactivatedAt = seconds; }
+    QSystemTrayIcon *TrayIcon() const { return m_tray; }
+
     // Called when the user closes the player (close button or quit).
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
 
@@ -114,6 +126,7 @@ private:
     void ReflectPlayButtons();
     QString CurrentDisplayName() const;
     void Close();
+    void AddTrayIcon();
 
     PlayerCore *m_core;
     AlbumStore *m_store;
@@ -132,5 +145,7 @@ private:
     int m_tickCount = 0;
     int m_captionOffset = 0;
     QString m_caption;
+    QSystemTrayIcon *m_tray = nullptr;
+    qint64 m_deactivatedAt = 0;
     std::function<void()> m_quit;
 };

@@ -268,3 +268,22 @@ TEST_F(MainWindowTest, SpectrumColumnsRowsAndPeaksFollowTheSkin) {
         EXPECT_EQ(spectrum->Mode(), expected);
     }
 }
+
+TEST_F(MainWindowTest, TrayClickHidesAnActivePlayerAndBringsItBack) {
+    const qint64 now = 1000;
+    // Visible and not deactivated in this second (the player was not just
+    // in front): the click brings it forward and it stays.
+    m_window->SetDeactivatedAt(now - 5);
+    m_window->OnTrayClick(now);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+    // The click itself took the focus from the visible player (deactivated
+    // in the same second): it goes to the tray (minimised without one).
+    m_window->SetDeactivatedAt(now + 1);
+    m_window->OnTrayClick(now + 1);
+    EXPECT_TRUE(!m_window->isVisible() || m_window->isMinimized());
+    // A second click brings it back.
+    m_window->OnTrayClick(now + 1);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->isMinimized());
+}
