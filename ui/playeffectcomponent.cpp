@@ -51,8 +51,12 @@ void CPlayEffectComponent::UpdateTimer() {
         m_timer.stop();
 }
 
-void CPlayEffectComponent::showEvent(QShowEvent *) { UpdateTimer(); }
-void CPlayEffectComponent::hideEvent(QHideEvent *) { UpdateTimer(); }
+void CPlayEffectComponent::showEvent(QShowEvent *) {
+    UpdateTimer();
+}
+void CPlayEffectComponent::hideEvent(QHideEvent *) {
+    UpdateTimer();
+}
 
 void CPlayEffectComponent::timerEvent(QTimerEvent *event) {
     if (event->timerId() != m_timer.timerId())

@@ -1,7 +1,7 @@
 #include "ui/qvtunarodlg.h"
 
-#include "library/albumstore.h"
 #include "library/addworker.h"
+#include "library/albumstore.h"
 #include "library/musicentry.h"
 #include "platform/messagebox.h"
 #include "skin/stylebutton.h"
@@ -13,11 +13,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QSystemTrayIcon>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QSystemTrayIcon>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -39,7 +39,9 @@ namespace {
 
 constexpr int kTimerMs = 100;
 
-int Clamp100(int value) { return std::clamp(value, 0, 100); }
+int Clamp100(int value) {
+    return std::clamp(value, 0, 100);
+}
 
 // The application icon: a play sign on a round teal badge, drawn once.
 QIcon AppIcon() {
@@ -59,17 +61,30 @@ QIcon AppIcon() {
 }  // namespace
 
 CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentWindow)
-    : CAbstractMusicEventDialog(102, parentWindow), m_core(core), m_store(store),
+    : CAbstractMusicEventDialog(102, parentWindow),
+      m_core(core),
+      m_store(store),
       m_target(new Target(this)) {
     setWindowTitle(ProductName());
     setWindowIcon(AppIcon());
     const std::pair<int, const char *> buttons[] = {
-        {kIdTitle, "title"},         {kIdMenu, "menu"},           {kIdMini, "mini"},
-        {kIdMin, "min"},             {kIdClose, "close"},         {kIdRandom, "toggle_random"},
-        {kIdRepeat, "toggle_repeat"}, {kIdToggleLrc, "toggle_lrc"}, {kIdTogglePl, "toggle_pl"},
-        {kIdToggleLive, "toggle_ml"}, {kIdPrevious, "previous"},  {kIdPlay, "play"},
-        {kIdPause, "pause"},         {kIdStop, "stop"},           {kIdNext, "next"},
-        {kIdSoundOff, "sound_off"},  {kIdSoundMax, "sound_max"},
+        {kIdTitle, "title"},
+        {kIdMenu, "menu"},
+        {kIdMini, "mini"},
+        {kIdMin, "min"},
+        {kIdClose, "close"},
+        {kIdRandom, "toggle_random"},
+        {kIdRepeat, "toggle_repeat"},
+        {kIdToggleLrc, "toggle_lrc"},
+        {kIdTogglePl, "toggle_pl"},
+        {kIdToggleLive, "toggle_ml"},
+        {kIdPrevious, "previous"},
+        {kIdPlay, "play"},
+        {kIdPause, "pause"},
+        {kIdStop, "stop"},
+        {kIdNext, "next"},
+        {kIdSoundOff, "sound_off"},
+        {kIdSoundMax, "sound_max"},
     };
     for (const auto &[id, style] : buttons)
         AddButton(id, QString::fromLatin1(style));
@@ -138,15 +153,15 @@ void CQvTunaroDlg::ArrangeComponents(bool first, bool restyle) {
 std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
                                             std::intptr_t lParam) {
     switch (message) {
-    case WM_SKIN_CLICK:
-        OnCommand(static_cast<int>(wParam));
-        break;
-    case WM_SLIDER_MOVING:
-    case WM_SLIDER_CHANGED:
-        OnSliderMessage(message, static_cast<int>(wParam), static_cast<int>(lParam));
-        break;
-    default:
-        break;
+        case WM_SKIN_CLICK:
+            OnCommand(static_cast<int>(wParam));
+            break;
+        case WM_SLIDER_MOVING:
+        case WM_SLIDER_CHANGED:
+            OnSliderMessage(message, static_cast<int>(wParam), static_cast<int>(lParam));
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -154,84 +169,84 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
 void CQvTunaroDlg::OnCommand(int id) {
     AppConfig &config = m_core->Config();
     switch (id) {
-    case kIdPlay:
-    case kIdPause:
-    case 32873:
-        m_core->PlayPause();
-        break;
-    case kIdStop:
-    case 32874:
-        m_core->Stop();
-        break;
-    case kIdPrevious:
-    case 32875:
-        m_core->Previous();
-        break;
-    case kIdNext:
-    case 32876:
-        m_core->Next();
-        break;
-    case kIdSoundOff:
-    case 32879:
-        m_core->ToggleMute();
-        break;
-    case kIdSoundMax:
-        config.volume = 100;
-        config.mute = 0;
-        if (CMediaCoreController *engine = m_core->Engine()) {
-            engine->SetMute(false);
-            engine->SetVolume(100, true);
-        }
-        break;
-    case 32877:
-        SetVolume(config.volume + 20);
-        break;
-    case 32878:
-        SetVolume(config.volume - 20);
-        break;
-    case kIdRandom:
-        SetPlayMode(config.playMode == 2 ? 1 : 2);
-        break;
-    case 32880:
-    case 32881:
-    case 32882:
-        if (const int mode = id == 32880 ? 0 : id == 32882 ? 1 : 2; mode != config.playMode)
-            SetPlayMode(mode);
-        break;
-    case kIdRepeat:
-    case 32883:
-        config.repeat = config.repeat ? 0 : 1;
-        m_core->Queue().SetRepeat(config.repeat != 0);
-        break;
-    case kIdToggleLrc:
-    case 32885:
-        ToggleSatellite(config.showLrc, kIdToggleLrc);
-        break;
-    case kIdTogglePl:
-    case 32884:
-        ToggleSatellite(config.showPl, kIdTogglePl);
-        break;
-    case kIdToggleLive:
-    case 32886:
-        ToggleSatellite(config.showLive, kIdToggleLive);
-        break;
-    case kIdMin:
-    case 32907:
-        MinimiseToTray();
-        break;
-    case kIdClose:
-    case 32908:
-        Close();
-        break;
-    case 32902:
-    case 32903:
-    case 33018:
-        config.playEffect = id == 32902 ? 0 : id == 32903 ? 1 : -1;
-        break;
-    default:
-        if (id >= 32892 && id <= 32901)
-            config.transparent = 255 - (id - 32892) * 10 * 255 / 100;
-        break;
+        case kIdPlay:
+        case kIdPause:
+        case 32873:
+            m_core->PlayPause();
+            break;
+        case kIdStop:
+        case 32874:
+            m_core->Stop();
+            break;
+        case kIdPrevious:
+        case 32875:
+            m_core->Previous();
+            break;
+        case kIdNext:
+        case 32876:
+            m_core->Next();
+            break;
+        case kIdSoundOff:
+        case 32879:
+            m_core->ToggleMute();
+            break;
+        case kIdSoundMax:
+            config.volume = 100;
+            config.mute = 0;
+            if (CMediaCoreController *engine = m_core->Engine()) {
+                engine->SetMute(false);
+                engine->SetVolume(100, true);
+            }
+            break;
+        case 32877:
+            SetVolume(config.volume + 20);
+            break;
+        case 32878:
+            SetVolume(config.volume - 20);
+            break;
+        case kIdRandom:
+            SetPlayMode(config.playMode == 2 ? 1 : 2);
+            break;
+        case 32880:
+        case 32881:
+        case 32882:
+            if (const int mode = id == 32880 ? 0 : id == 32882 ? 1 : 2; mode != config.playMode)
+                SetPlayMode(mode);
+            break;
+        case kIdRepeat:
+        case 32883:
+            config.repeat = config.repeat ? 0 : 1;
+            m_core->Queue().SetRepeat(config.repeat != 0);
+            break;
+        case kIdToggleLrc:
+        case 32885:
+            ToggleSatellite(config.showLrc, kIdToggleLrc);
+            break;
+        case kIdTogglePl:
+        case 32884:
+            ToggleSatellite(config.showPl, kIdTogglePl);
+            break;
+        case kIdToggleLive:
+        case 32886:
+            ToggleSatellite(config.showLive, kIdToggleLive);
+            break;
+        case kIdMin:
+        case 32907:
+            MinimiseToTray();
+            break;
+        case kIdClose:
+        case 32908:
+            Close();
+            break;
+        case 32902:
+        case 32903:
+        case 33018:
+            config.playEffect = id == 32902 ? 0 : id == 32903 ? 1 : -1;
+            break;
+        default:
+            if (id >= 32892 && id <= 32901)
+                config.transparent = 255 - (id - 32892) * 10 * 255 / 100;
+            break;
     }
     OnPlayTick();
 }
@@ -289,21 +304,21 @@ void CQvTunaroDlg::wheelEvent(QWheelEvent *event) {
 void CQvTunaroDlg::keyPressEvent(QKeyEvent *event) {
     CMediaCoreController *engine = m_core->Engine();
     switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        if (engine && m_core->EngineOpen())
-            engine->SetPosition(std::max(0.0, engine->GetPosition() +
-                                                  (event->key() == Qt::Key_Left ? -5 : 5)));
-        break;
-    case Qt::Key_Up:
-        SetVolume(m_core->Config().volume + 5);
-        break;
-    case Qt::Key_Down:
-        SetVolume(m_core->Config().volume - 5);
-        break;
-    default:
-        CAbstractMusicEventDialog::keyPressEvent(event);
-        return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            if (engine && m_core->EngineOpen())
+                engine->SetPosition(
+                    std::max(0.0, engine->GetPosition() + (event->key() == Qt::Key_Left ? -5 : 5)));
+            break;
+        case Qt::Key_Up:
+            SetVolume(m_core->Config().volume + 5);
+            break;
+        case Qt::Key_Down:
+            SetVolume(m_core->Config().volume - 5);
+            break;
+        default:
+            CAbstractMusicEventDialog::keyPressEvent(event);
+            return;
     }
     event->accept();
 }
@@ -394,34 +409,34 @@ void CQvTunaroDlg::OnPlayState(int state) {
         return;
     }
     switch (state) {
-    case 1:
-        m_bufferingCount = 0;
-        if (m_tray)
-            m_tray->setToolTip(name);
-        break;
-    case 2:
-        m_nowPlaying->StopScroll();
-        m_nowPlaying->SetText(QStringLiteral("文件加载中..."));
-        break;
-    case 3:
-        m_nowPlaying->StopScroll();
-        m_nowPlaying->SetText(QStringLiteral("文件缓冲中..."));
-        // A track that keeps stalling gives way to the next one.
-        if (++m_bufferingCount == 8)
-            m_core->PlayIndex(m_core->Queue().CurrentIndex() + 1);
-        break;
-    case 6:
-        m_nowPlaying->StopScroll();
-        m_nowPlaying->SetText(name);
-        break;
-    case -1:
-        m_caption = ProductName();
-        setWindowTitle(m_caption);
-        break;
-    default:
-        m_nowPlaying->SetText(name);
-        m_nowPlaying->StartScroll();
-        break;
+        case 1:
+            m_bufferingCount = 0;
+            if (m_tray)
+                m_tray->setToolTip(name);
+            break;
+        case 2:
+            m_nowPlaying->StopScroll();
+            m_nowPlaying->SetText(QStringLiteral("文件加载中..."));
+            break;
+        case 3:
+            m_nowPlaying->StopScroll();
+            m_nowPlaying->SetText(QStringLiteral("文件缓冲中..."));
+            // A track that keeps stalling gives way to the next one.
+            if (++m_bufferingCount == 8)
+                m_core->PlayIndex(m_core->Queue().CurrentIndex() + 1);
+            break;
+        case 6:
+            m_nowPlaying->StopScroll();
+            m_nowPlaying->SetText(name);
+            break;
+        case -1:
+            m_caption = ProductName();
+            setWindowTitle(m_caption);
+            break;
+        default:
+            m_nowPlaying->SetText(name);
+            m_nowPlaying->StartScroll();
+            break;
     }
 }
 
@@ -474,18 +489,20 @@ void CQvTunaroDlg::ShowAndRaise() {
 }
 
 void CQvTunaroDlg::AddTrayIcon() {
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive)
-            m_deactivatedAt = QDateTime::currentSecsSinceEpoch();
-    });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    m_deactivatedAt = QDateTime::currentSecsSinceEpoch();
+            });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setToolTip(ProductName());
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger)
-            OnTrayClick(QDateTime::currentSecsSinceEpoch());
-    });
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger)
+                    OnTrayClick(QDateTime::currentSecsSinceEpoch());
+            });
     m_tray->show();
 }
 

@@ -25,11 +25,16 @@ CTunaroParentDlg::CTunaroParentDlg(PlayerCore *core, AlbumStore *store)
     : CAbstractLayoutDialog(178), m_core(core), m_store(store) {}
 
 CTunaroParentDlg::~CTunaroParentDlg() {
+    StoreMainRect();
+    m_main.reset();
+}
+
+// A shown, not minimised main window leaves its rectangle in mainDlgRect.
+void CTunaroParentDlg::StoreMainRect() {
     if (m_main && !m_main->isMinimized() && m_main->isVisible()) {
         const QRect r = m_main->geometry();
         m_core->Config().mainDlgRect = ConfigRect{r.top(), r.right() + 1, r.bottom() + 1, r.left()};
     }
-    m_main.reset();
 }
 
 bool CTunaroParentDlg::Init() {
@@ -50,9 +55,12 @@ void CTunaroParentDlg::EnterMainStage() {
         m_main->ShowAndRaise();
 }
 
-void CTunaroParentDlg::Exec() { QApplication::exec(); }
+void CTunaroParentDlg::Exec() {
+    QApplication::exec();
+}
 
 void CTunaroParentDlg::Quit() {
+    StoreMainRect();
     if (m_main)
         m_main->hide();
     QApplication::quit();

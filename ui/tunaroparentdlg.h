@@ -40,6 +40,8 @@ public:
     void ArrangeComponents(bool, bool) override {}
 
 private:
+    void StoreMainRect();
+
     PlayerCore *m_core;
     AlbumStore *m_store;
     std::unique_ptr<CQvTunaroDlg> m_main;

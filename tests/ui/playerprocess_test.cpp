@@ -3,6 +3,7 @@
 // its close button. Skipped where Xvfb or xdotool is missing.
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -46,11 +46,13 @@ protected:
         m_install = m_root.filePath("install/");
         QDir().mkpath(m_install + "config");
         QDir().mkpath(m_root.filePath("run"));
-        QFile::setPermissions(m_root.filePath("run"),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_root.filePath("run"), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
         ASSERT_TRUE(QFile::copy(QString(QV_DIST_DIR) + "/QvTunaro", m_install + "QvTunaro"));
-        QFile::setPermissions(m_install + "QvTunaro",
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_install + "QvTunaro", QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
         ASSERT_TRUE(QFile::copy(QString(QV_SOURCE_DIR) + "/dist/config/style.xsl",
                                 m_install + "config/style.xsl"));
         ASSERT_TRUE(
@@ -75,11 +77,13 @@ protected:
         m_xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "800x500x24", "-nolisten", "tcp"});
         ASSERT_TRUE(m_xvfb.waitForStarted(5000));
         QByteArray number;
-        ASSERT_TRUE(WaitFor([&] {
-            m_xvfb.waitForReadyRead(50);
-            number += m_xvfb.readAllStandardOutput();
-            return number.contains('\n');
-        }, 10000));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                m_xvfb.waitForReadyRead(50);
+                number += m_xvfb.readAllStandardOutput();
+                return number.contains('\n');
+            },
+            10000));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
         m_env.insert("XDG_RUNTIME_DIR", m_root.filePath("run"));
@@ -106,24 +110,30 @@ protected:
 
 TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromClose) {
     const QString wav = m_root.filePath("tone.wav"), mp3 = m_root.filePath("tone.mp3");
-    ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "20", "sine", "440"}));
+    ASSERT_TRUE(
+        RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "20", "sine", "440"}));
     ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "64", wav, mp3}));
 
     m_player.setProcessEnvironment(m_env);
     m_player.start(m_install + "QvTunaro", {"-local", ""});
     QByteArray err;
-    ASSERT_TRUE(WaitFor([&] {
-        m_player.waitForReadyRead(50);
-        err += m_player.readAllStandardError();
-        return err.contains("QvTunaro: running");
-    }, 15000)) << err.constData();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            m_player.waitForReadyRead(50);
+            err += m_player.readAllStandardError();
+            return err.contains("QvTunaro: running");
+        },
+        15000))
+        << err.constData();
 
     // The skinned main window is visible at the layout's size.
     QString window;
-    ASSERT_TRUE(WaitFor([&] {
-        window = XdoTool({"search", "--onlyvisible", "--name", "QvTunaro"}).section('\n', 0, 0);
-        return !window.isEmpty();
-    }, 10000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            window = XdoTool({"search", "--onlyvisible", "--name", "QvTunaro"}).section('\n', 0, 0);
+            return !window.isEmpty();
+        },
+        10000));
     const QString geometry = XdoTool({"getwindowgeometry", window});
     EXPECT_TRUE(geometry.contains("Geometry: 420x180")) << qPrintable(geometry);
 
@@ -133,12 +143,36 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
     second.start(m_install + "QvTunaro", {"-play", mp3});
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([&] { return XdoTool({"getwindowname", window}).contains("tone"); }, 10000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return XdoTool({"getwindowname", window}).contains("tone");
+        },
+        10000));
 
-    // The close button (top right of the layout) ends the player.
+    // Moved, then closed with the close button (top right of the layout):
+    // the player ends and remembers where its window was.
+    XdoTool({"windowmove", window, "130", "110"});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return XdoTool({"getwindowgeometry", window}).contains("Position: 130,110");
+        },
+        5000));
     XdoTool({"mousemove", "--window", window, "402", "16", "click", "1"});
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_EQ(m_player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_player.exitCode(), 0);
-    EXPECT_TRUE(QFileInfo::exists(m_install + "config/config.xml"));
+    EXPECT_TRUE(ReadFileBytes(m_install + "config/config.xml").contains("110 550 290 130"));
+
+    // The next start puts the window back there.
+    m_player.start(m_install + "QvTunaro", {"-local", ""});
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            window = XdoTool({"search", "--onlyvisible", "--name", "QvTunaro"}).section('\n', 0, 0);
+            return !window.isEmpty() &&
+                   XdoTool({"getwindowgeometry", window}).contains("Position: 130,110");
+        },
+        15000));
+    m_player.terminate();
+    ASSERT_TRUE(m_player.waitForFinished(15000));
+    EXPECT_EQ(m_player.exitCode(), 0);
 }

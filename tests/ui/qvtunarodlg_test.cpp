@@ -17,12 +17,12 @@
 #include "ui/playeffectcomponent.h"
 #include "ui/playtimecomponent.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -107,8 +107,8 @@ TEST_F(MainWindowTest, ModeCommandsChangeTheConfigurationTheQueueAndTheButtons) 
         bool shuffle;
     };
     const Case cases[] = {
-        {kIdRandom, 1, 2, true},  {kIdRandom, 2, 1, false}, {kIdRandom, 0, 2, true},
-        {32880, 2, 0, false},     {32882, 0, 1, false},     {32881, 1, 2, true},
+        {kIdRandom, 1, 2, true}, {kIdRandom, 2, 1, false}, {kIdRandom, 0, 2, true},
+        {32880, 2, 0, false},    {32882, 0, 1, false},     {32881, 1, 2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
@@ -199,18 +199,23 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
     ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == 5; }, 10000));
     EXPECT_TRUE(m_window->Button(kIdPause)->isVisible());
     EXPECT_FALSE(m_window->Button(kIdPlay)->isVisible());
-    EXPECT_TRUE(WaitFor([&] { return m_window->Caption().contains("QvTunaro") &&
-                                     m_window->Caption() != "QvTunaro"; }, 3000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return m_window->Caption().contains("QvTunaro") && m_window->Caption() != "QvTunaro";
+        },
+        3000));
     EXPECT_EQ(m_window->NowPlaying()->Text(), album->EntryAt(1)->DisplayName());
 
     // The spectrum of a playing tone lights some columns; the clock runs.
     EXPECT_EQ(m_window->Spectrum()->Columns(), 6);
-    EXPECT_TRUE(WaitFor([&] {
-        for (int level : m_window->Spectrum()->Levels())
-            if (level > kSpectrumNoLevel)
-                return true;
-        return false;
-    }, 5000));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (int level : m_window->Spectrum()->Levels())
+                if (level > kSpectrumNoLevel)
+                    return true;
+            return false;
+        },
+        5000));
     EXPECT_TRUE(WaitFor([&] { return m_window->TimeDisplay()->Seconds() >= 1; }, 5000));
 
     // Pause and play again through the same button pair.
@@ -222,9 +227,9 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
 
     // Next wraps to the first entry (in order, repeat on).
     m_window->OnCommand(kIdNext);
-    ASSERT_TRUE(WaitFor([&] {
-        return m_core->Queue().Current() == album->EntryAt(0) && m_core->PlayState() == 5;
-    }, 10000));
+    ASSERT_TRUE(WaitFor(
+        [&] { return m_core->Queue().Current() == album->EntryAt(0) && m_core->PlayState() == 5; },
+        10000));
 
     m_window->OnCommand(kIdStop);
     EXPECT_TRUE(m_core->StoppedByUser());
