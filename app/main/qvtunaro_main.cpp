@@ -8,15 +8,18 @@
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
 #include "skin/style.h"
+#include "skin/stylepopupmenu.h"
+#include "ui/qvtunarodlg.h"
+#include "ui/tunaroparentdlg.h"
 #include "platform/fatalsignals.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -46,35 +49,46 @@ std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
     return style;
 }
 
-void LogHandOver(const HandOverMessage &message) {
+// A message from a second start: the tray click shows the player; a copy
+// of "add "/"play " paths adds them to the current album.
+void HandOver(CQvTunaroDlg *window, const HandOverMessage &message) {
     if (message.isCopyData)
         std::fprintf(stderr, "QvTunaro: hand-over: %s\n", qPrintable(message.text));
     else
         std::fprintf(stderr, "QvTunaro: message %d %lld %lld\n", message.message,
                      static_cast<long long>(message.wParam),
                      static_cast<long long>(message.lParam));
+    if (message.isCopyData) {
+        if (!window->OnHandOverText(message.text))
+            std::fprintf(stderr, "QvTunaro: web command not handled yet: %s\n",
+                         qPrintable(message.text));
+        return;
+    }
+    if (message.message == WM_TRAY_NOTIFY && message.lParam == kTrayLeftButtonUp)
+        window->ShowAndRaise();
 }
 
-// Runs the event loop until the user closes the window or the process is
-// asked to end. The skinned main window takes this place once it exists.
+// Builds the parent dialog and the main window and runs the event loop
+// until the player quits. A window that cannot be built ends the process
+// with -1 after the emergency save.
 void RunParentDialog(CQvTunaroApp &app) {
     app.Config()->SetSkinLyricStyleSource(CurrentSkinLyricStyle);
-    QObject::connect(app.Instance(), &CSingleInstance::messageReceived, LogHandOver);
-    QuitEventLoopOnTermination();
-    std::unique_ptr<QLabel> window;
-    const QString platform = QGuiApplication::platformName();
-    if (platform != "offscreen" && platform != "minimal") {
-        window = std::make_unique<QLabel>(ProductName());
-        window->setWindowTitle(ProductName());
-        window->setAlignment(Qt::AlignCenter);
-        window->resize(360, 120);
-        window->show();
-        QApplication::setQuitOnLastWindowClosed(true);
-    } else {
-        QApplication::setQuitOnLastWindowClosed(false);
+    InstallPopupMenuLook();
+    CTunaroParentDlg parent(app.Core(), AlbumStore::Instance());
+    if (!parent.Init()) {
+        app.EmergencySave();
+        std::fprintf(stderr, "QvTunaro: the main window cannot be built\n");
+        std::_Exit(-1);
     }
+    QObject::connect(app.Instance(), &CSingleInstance::messageReceived, parent.MainDlg(),
+                     [&parent](const HandOverMessage &message) {
+                         HandOver(parent.MainDlg(), message);
+                     });
+    QuitEventLoopOnTermination();
+    QApplication::setQuitOnLastWindowClosed(false);
+    parent.EnterMainStage();
     std::fprintf(stderr, "QvTunaro: running\n");
-    QApplication::exec();
+    parent.Exec();
 }
 
 }  // namespace

@@ -45,7 +45,25 @@ protected:
         }
     }
 
-    void AddSkin() { ASSERT_TRUE(WriteFileBytes(m_install + "skins/dark/skin.ini", "[skin]\n")); }
+    // The player needs a skin that holds its main window: the dark skin and
+    // the shared "common" folder of the source tree.
+    void AddSkin() {
+        CopyTree(QString(QV_SOURCE_DIR) + "/skins/common", m_install + "skins/common");
+        CopyTree(QString(QV_SOURCE_DIR) + "/skins/dark", m_install + "skins/dark");
+        // The engine loads its demultiplexer and codecs from the install folder.
+        ASSERT_TRUE(
+            QFile::copy(QString(QV_DIST_DIR) + "/libWMFDemux.so", m_install + "libWMFDemux.so"));
+        CopyTree(QString(QV_DIST_DIR) + "/codecs", m_install + "codecs");
+    }
+    static void CopyTree(const QString &from, const QString &toDir) {
+        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString to = toDir + file.mid(from.size());
+            QDir().mkpath(QFileInfo(to).path());
+            ASSERT_TRUE(QFile::copy(file, to)) << qPrintable(file);
+        }
+    }
 
     QProcess *Start(const QStringList &args) {
         auto *p = new QProcess;
