@@ -23,6 +23,14 @@
 #include <cstdio>
 #include <functional>
 
+// The main window's spectrum: columns and rows (the skin keys
+// "spectrumWidth" and "spectrumHeight"), and one block's size with its gap.
+constexpr int kSpectrumColumns = 36;
+constexpr int kSpectrumRows = 9;
+constexpr int kSpectrumBlockW = 6;
+constexpr int kSpectrumBlockH = 3;
+constexpr int kSpectrumGap = 1;
+
 namespace {
 
 struct Palette {
@@ -577,17 +585,30 @@ public:
     // blocks by the visualiser).
     void Spectrum()
     {
+        // One block is 6 x 2 pixels lit with a transparent row below, so
+        // stacked rows stand apart. The background holds the unlit grid of
+        // the whole display (36 columns 1 pixel apart, 9 rows), drawn once.
         auto block = [&](const QColor &top, const QColor &bottom) {
-            QImage image = Canvas(6, 2);
+            QImage image = Canvas(kSpectrumBlockW, kSpectrumBlockH);
             QPainter p(&image);
-            QLinearGradient g(0, 0, 0, 2);
+            QLinearGradient g(0, 0, 0, kSpectrumBlockH - 1);
             g.setColorAt(0, top);
             g.setColorAt(1, bottom);
-            p.fillRect(QRect(0, 0, 6, 2), g);
+            p.fillRect(QRect(0, 0, kSpectrumBlockW, kSpectrumBlockH - 1), g);
             return image;
         };
         Image("spectrum_block", block(m_p.c("accent2"), m_p.c("accent")));
-        Image("spectrum_bg", block(m_p.c("line"), m_p.c("line")));
+        QImage grid = Canvas(kSpectrumColumns * (kSpectrumBlockW + kSpectrumGap),
+                             kSpectrumRows * kSpectrumBlockH);
+        {
+            QPainter p(&grid);
+            for (int col = 0; col < kSpectrumColumns; ++col)
+                for (int row = 0; row < kSpectrumRows; ++row)
+                    p.fillRect(QRect(col * (kSpectrumBlockW + kSpectrumGap), row * kSpectrumBlockH,
+                                     kSpectrumBlockW, kSpectrumBlockH - 1),
+                               m_p.c("line"));
+        }
+        Image("spectrum_bg", grid);
     }
 
     // Source dots of the play list rows.

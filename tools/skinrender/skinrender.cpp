@@ -110,24 +110,26 @@ void DrawTime(QPainter &p, const CComponentInfo &c, const QRect &rect)
 
 void DrawSpectrum(QPainter &p, const CComponentInfo &c, const QRect &rect)
 {
+    // As the main window draws it: the background grid, then for each of
+    // the "spectrumWidth" columns a stack of block images, at most
+    // "spectrumHeight" rows, standing on the bottom of the background.
     CSkinImage *block = StyleImage(c, "spectrumBlock");
     CSkinImage *bg = StyleImage(c, "spectrumBg");
     const int gap = std::max(0, StyleInt(c, "spectrumGap"));
-    const int width = std::max(1, StyleInt(c, "spectrumWidth"));
-    const int blockHeight = std::max(1, StyleInt(c, "spectrumHeight"));
+    const int left = std::max(0, StyleInt(c, "spectrumLeft"));
+    const int columns = std::max(1, StyleInt(c, "spectrumWidth"));
+    const int rows = std::max(1, StyleInt(c, "spectrumHeight"));
+    if (bg)
+        p.drawImage(rect.topLeft(), bg->image);
     if (!block)
         return;
-    const int rows = rect.height() / (blockHeight + 1);
-    int index = 0;
-    for (int x = rect.left(); x + width <= rect.right() + 1; x += width + gap, ++index) {
-        const double level = 0.35 + 0.3 * std::sin(index * 0.7) + 0.25 * std::sin(index * 1.9 + 1.0);
+    const int bw = block->Width(), bh = block->Height();
+    for (int k = 0; k < columns; ++k) {
+        const double level = 0.35 + 0.3 * std::sin(k * 0.7) + 0.25 * std::sin(k * 1.9 + 1.0);
         const int lit = std::clamp(int(level * rows), 1, rows);
-        for (int r = 0; r < rows; ++r) {
-            const int y = rect.bottom() + 1 - (r + 1) * (blockHeight + 1);
-            CSkinImage *image = r < lit ? block : bg;
-            if (image)
-                DrawImage(p, *image, QRect(x, y, width, blockHeight), true);
-        }
+        const int x = rect.left() + k * (bw + gap) + left;
+        for (int j = 0; j < lit; ++j)
+            p.drawImage(QPoint(x, rect.top() + (rows - j - 1) * bh), block->image);
     }
 }
 
