@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
     EXPECT_EQ(m_window->NowPlaying()->Text(), album->EntryAt(1)->DisplayName());
 
     // The spectrum of a playing tone lights some columns; the clock runs.
-    EXPECT_EQ(m_window->Spectrum()->Columns(), 6);
+    EXPECT_EQ(m_window->Spectrum()->Columns(), 36);
     EXPECT_TRUE(WaitFor(
         [&] {
             for (int level : m_window->Spectrum()->Levels())
@@ -256,9 +256,9 @@ TEST_F(MainWindowTest, TheEighthBufferingReportPlaysTheNextEntry) {
 
 TEST_F(MainWindowTest, SpectrumColumnsRowsAndPeaksFollowTheSkin) {
     CPlayEffectComponent *spectrum = m_window->Spectrum();
-    // The dark skin's "playEffectComp": spectrumWidth 6 columns, 2 rows.
-    EXPECT_EQ(spectrum->Columns(), 6);
-    EXPECT_EQ(spectrum->Rows(), 2);
+    // The dark skin's "playEffectComp": 36 columns, 9 rows.
+    EXPECT_EQ(spectrum->Columns(), 36);
+    EXPECT_EQ(spectrum->Rows(), 9);
     // Nothing playing: every level and peak stays at "none".
     spectrum->Refresh();
     for (int level : spectrum->Levels())
