@@ -1,12 +1,17 @@
 // CPU cost of playback: seconds of CPU per minute of audio for an MP3 and a
 // FLAC file played through the media graph into the null renderer (which
 // consumes audio in real time), against `ffmpeg -v error -i F -f null -`
-// decoding the same files in the same run. The MP3 plays through the MPEG
-// splitter and decoder, the FLAC through the BASS source, as the player
-// plays them. Test files are made with sox and lame in a temporary folder.
+// decoding the same files. The MP3 plays through the MPEG splitter and
+// decoder, the FLAC through the BASS source, as the player plays them. Test
+// files are made with sox and lame in a temporary folder.
 //
-// Run: build/bench/playback_bench   (each graph case plays its 60 s file twice,
-// the figure is the second, warm play)
+// The machine is shared and noisy, so each case alternates the two sides:
+// every round plays the 60 s file through the graph, then decodes it with
+// ffmpeg right after, under the same load; the figures are the medians over
+// the rounds (after one short unmeasured play that loads what a first play
+// loads), and the ratio is graph over ffmpeg.
+//
+// Run: build/bench/playback_bench   (about three minutes per case)
 #include "playback/asyncfilestream.h"
 #include "playback/bassource.h"
 #include "playback/ffmpegparser.h"
@@ -23,15 +28,19 @@
 #include <sys/wait.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 extern char **environ;
 
 namespace {
 
 constexpr int kAudioSeconds = 60;
+constexpr int kRounds = 3;
+constexpr int kWarmUpSeconds = 1;
 
 double CpuSeconds(int who) {
     rusage usage{};
@@ -69,8 +78,9 @@ Files &TestFiles() {
 }
 
 // Plays the file to its end; false when the graph cannot be built or the
-// end is not reached in twice the audio's length.
-bool PlayThroughGraph(const QString &path, bool bass) {
+// end is not reached in twice the audio's length. With a limit, plays only
+// that many seconds and stops.
+bool PlayThroughGraph(const QString &path, bool bass, int limitSeconds = 0) {
     CAsyncFileStream stream;
     if (!stream.OpenStream(0, path))
         return false;
@@ -93,6 +103,10 @@ bool PlayThroughGraph(const QString &path, bool bass) {
     }
     if (FAILED(hr) || FAILED(graph.Run()))
         return false;
+    if (limitSeconds > 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(limitSeconds));
+        return graph.Stop() == S_OK;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAudioSeconds * 2);
     // A slow poll, so that the figure is the graph's and not the poll's.
     while (!graph.IsComplete() && std::chrono::steady_clock::now() < deadline)
@@ -102,64 +116,77 @@ bool PlayThroughGraph(const QString &path, bool bass) {
     return complete;
 }
 
-// The counter keeps the last iteration's figure.
-void ReportPerMinute(benchmark::State &state, double cpuSeconds) {
-    state.counters["cpu_s_per_audio_min"] = cpuSeconds * 60.0 / kAudioSeconds;
+double PerMinute(double cpuSeconds) { return cpuSeconds * 60.0 / kAudioSeconds; }
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-void GraphCase(benchmark::State &state, bool flac) {
+// CPU seconds of `ffmpeg -v error -i path -f null -`; negative on failure.
+double FfmpegCpuSeconds(const QString &file) {
+    const QByteArray path = file.toLocal8Bit();
+    char *argv[] = {const_cast<char *>("ffmpeg"), const_cast<char *>("-v"), const_cast<char *>("error"),
+                    const_cast<char *>("-i"), const_cast<char *>(path.constData()), const_cast<char *>("-f"),
+                    const_cast<char *>("null"), const_cast<char *>("-"), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv, environ) != 0)
+        return -1.0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1.0;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One iteration: a short warm-up play, then kRounds rounds of a whole graph
+// play (this process's CPU time, all threads) followed by ffmpeg decoding
+// the same file (the child's CPU time).
+void PlaybackCase(benchmark::State &state, bool flac) {
     Files &files = TestFiles();
     if (!files.ok) {
         state.SkipWithError("sox or lame failed");
         return;
     }
     setenv("QVTUNARO_AUDIO", "null", 1);
+    const QString &path = flac ? files.flac : files.mp3;
     for (auto _ : state) {
-        const double before = CpuSeconds(RUSAGE_SELF);
-        if (!PlayThroughGraph(flac ? files.flac : files.mp3, flac)) {
-            state.SkipWithError("the graph did not play the file to its end");
+        if (!PlayThroughGraph(path, flac, kWarmUpSeconds)) {
+            state.SkipWithError("the graph could not be built");
             return;
         }
-        ReportPerMinute(state, CpuSeconds(RUSAGE_SELF) - before);
+        std::vector<double> graphCpu, ffmpegCpu;
+        for (int round = 0; round < kRounds; ++round) {
+            const double before = CpuSeconds(RUSAGE_SELF);
+            if (!PlayThroughGraph(path, flac)) {
+                state.SkipWithError("the graph did not play the file to its end");
+                return;
+            }
+            graphCpu.push_back(PerMinute(CpuSeconds(RUSAGE_SELF) - before));
+            const double ffmpeg = FfmpegCpuSeconds(path);
+            if (ffmpeg < 0) {
+                state.SkipWithError("ffmpeg failed or was not found");
+                return;
+            }
+            ffmpegCpu.push_back(PerMinute(ffmpeg));
+        }
+        const double graph = Median(graphCpu);
+        const double ffmpeg = Median(ffmpegCpu);
+        state.counters["graph_cpu_s_per_audio_min"] = graph;
+        state.counters["ffmpeg_cpu_s_per_audio_min"] = ffmpeg;
+        state.counters["graph_over_ffmpeg"] = ffmpeg > 0 ? graph / ffmpeg : 0.0;
     }
 }
 
-void FfmpegCase(benchmark::State &state, bool flac) {
-    Files &files = TestFiles();
-    if (!files.ok) {
-        state.SkipWithError("sox or lame failed");
-        return;
-    }
-    const QByteArray path = (flac ? files.flac : files.mp3).toLocal8Bit();
-    for (auto _ : state) {
-        char *argv[] = {const_cast<char *>("ffmpeg"), const_cast<char *>("-v"), const_cast<char *>("error"),
-                        const_cast<char *>("-i"), const_cast<char *>(path.constData()), const_cast<char *>("-f"),
-                        const_cast<char *>("null"), const_cast<char *>("-"), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("ffmpeg not found");
-            return;
-        }
-        int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        ReportPerMinute(state, cpu);
-    }
-}
-
-void BM_GraphMp3(benchmark::State &state) { GraphCase(state, false); }
-void BM_FfmpegMp3(benchmark::State &state) { FfmpegCase(state, false); }
-void BM_GraphFlac(benchmark::State &state) { GraphCase(state, true); }
-void BM_FfmpegFlac(benchmark::State &state) { FfmpegCase(state, true); }
+void BM_PlaybackMp3(benchmark::State &state) { PlaybackCase(state, false); }
+void BM_PlaybackFlac(benchmark::State &state) { PlaybackCase(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_GraphMp3)->Iterations(2)->Unit(benchmark::kSecond);
-BENCHMARK(BM_FfmpegMp3)->Iterations(3)->Unit(benchmark::kSecond);
-BENCHMARK(BM_GraphFlac)->Iterations(2)->Unit(benchmark::kSecond);
-BENCHMARK(BM_FfmpegFlac)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackMp3)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PlaybackFlac)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

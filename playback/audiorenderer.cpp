@@ -127,7 +127,7 @@ HRESULT CAudioRenderer::Pause() {
     HRESULT hr = CBaseFilter::Pause();
     if (m_output)
         m_output->SetPaused(true);
-    m_stateChanged.notify_all();
+    NotifyStateChanged();
     return hr;
 }
 
@@ -140,8 +140,16 @@ HRESULT CAudioRenderer::Run(REFERENCE_TIME start) {
     }
     if (m_output)
         m_output->SetPaused(false);
-    m_stateChanged.notify_all();
+    NotifyStateChanged();
     return S_OK;
+}
+
+void CAudioRenderer::NotifyStateChanged() {
+    // m_state is written under the filter lock, not m_stateLock: taking
+    // m_stateLock here means a waiter has either not yet tested the state
+    // or is already waiting, so the wake-up is not lost.
+    { std::lock_guard<std::mutex> guard(m_stateLock); }
+    m_stateChanged.notify_all();
 }
 
 bool CAudioRenderer::WaitUntilRunning() {
@@ -150,20 +158,19 @@ bool CAudioRenderer::WaitUntilRunning() {
     return !m_abort;
 }
 
-void CAudioRenderer::ConvertToS16(const std::uint8_t *data, long frames) {
+const std::int16_t *CAudioRenderer::ConvertToS16(const std::uint8_t *data, long frames) {
     const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_channels);
-    m_pcm.resize(count);
     const double gain = GainOf(m_volume);
     const long balance = m_balance;
     // Balance attenuates the other side: positive is towards the right.
     const double leftGain = gain * (balance > 0 ? GainOf(-balance) : 1.0);
     const double rightGain = gain * (balance < 0 ? GainOf(balance) : 1.0);
     if (m_bytesPerSample == 2 && !m_float) {
-        // The common case, without per-sample format dispatch.
-        if (leftGain == 1.0 && rightGain == 1.0) {
-            std::memcpy(m_pcm.data(), data, count * 2);
-            return;
-        }
+        // The common case, without per-sample format dispatch; at full
+        // volume the sample's own bytes are played, without a copy.
+        if (leftGain == 1.0 && rightGain == 1.0)
+            return reinterpret_cast<const std::int16_t *>(data);
+        m_pcm.resize(count);
         const float gains[2] = {static_cast<float>(m_channels >= 2 ? leftGain : gain), static_cast<float>(rightGain)};
         const auto *in = reinterpret_cast<const std::int16_t *>(data);
         for (std::size_t i = 0; i < count; ++i) {
@@ -173,8 +180,9 @@ void CAudioRenderer::ConvertToS16(const std::uint8_t *data, long frames) {
             std::memcpy(&s, in + i, 2);
             m_pcm[i] = static_cast<std::int16_t>(std::clamp(s * g, -32768.0f, 32767.0f));
         }
-        return;
+        return m_pcm.data();
     }
+    m_pcm.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         double v;
         const std::uint8_t *p = data + i * static_cast<std::size_t>(m_bytesPerSample);
@@ -215,6 +223,7 @@ void CAudioRenderer::ConvertToS16(const std::uint8_t *data, long frames) {
             v *= gain;
         m_pcm[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0));
     }
+    return m_pcm.data();
 }
 
 HRESULT CAudioRenderer::Render(const CMediaSample &sample) {
@@ -224,8 +233,8 @@ HRESULT CAudioRenderer::Render(const CMediaSample &sample) {
     const long frames = blockAlign > 0 ? sample.GetActualDataLength() / blockAlign : 0;
     if (frames <= 0)
         return S_OK;
-    ConvertToS16(const_cast<CMediaSample &>(sample).GetPointer(), frames);
-    if (!m_output->Write(m_pcm.data(), static_cast<int>(frames), m_abort))
+    const std::int16_t *pcm = ConvertToS16(const_cast<CMediaSample &>(sample).GetPointer(), frames);
+    if (!m_output->Write(pcm, static_cast<int>(frames), m_abort))
         return m_abort ? S_FALSE : E_FAIL;
     m_framesWritten += frames;
     return S_OK;
@@ -235,16 +244,27 @@ void CAudioRenderer::PlayEndOfStream() {
     // Waits until the device has played what it holds (not counting time
     // spent paused), unless stopped or flushed first. Some devices never
     // report a delay of exactly 0, so the wait also ends once the delay
-    // measured now has passed.
-    const int budgetMs = static_cast<int>(std::min<std::int64_t>(m_output->DelayUs() / 1000, kMaxDrainMs)) + 50;
-    int waitedMs = 0;
+    // measured now has passed. Each step sleeps for the delay still to
+    // play; pausing, stopping and flushing wake it.
+    using Clock = std::chrono::steady_clock;
+    const std::int64_t budgetMs = std::min<std::int64_t>(m_output->DelayUs() / 1000, kMaxDrainMs) + 50;
+    std::int64_t waitedMs = 0;
+    std::unique_lock<std::mutex> lock(m_stateLock);
     while (!m_abort && waitedMs < budgetMs) {
-        if (m_state == State_Running) {
-            if (m_output->DelayUs() < kDrainedUs)
-                break;
-            waitedMs += 10;
+        if (m_state != State_Running) {
+            m_stateChanged.wait(lock, [this] { return m_abort || m_state == State_Running; });
+            continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lock.unlock();
+        const std::int64_t delayUs = m_output->DelayUs();
+        lock.lock();
+        if (delayUs < kDrainedUs)
+            break;
+        const std::int64_t stepMs = std::clamp<std::int64_t>(delayUs / 1000 + 1, 1, budgetMs - waitedMs);
+        const Clock::time_point before = Clock::now();
+        m_stateChanged.wait_for(lock, std::chrono::milliseconds(stepMs),
+                                [this] { return m_abort || m_state != State_Running; });
+        waitedMs += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
     }
     if (!m_abort)
         m_complete = true;

@@ -66,7 +66,10 @@ public:
 private:
     // Waits while paused; false when the sample must not be played.
     bool WaitUntilRunning();
-    void ConvertToS16(const std::uint8_t *data, long frames);
+    void NotifyStateChanged();
+    // The frames as signed 16-bit with volume and balance applied: the
+    // data itself when nothing changes, else m_pcm.
+    const std::int16_t *ConvertToS16(const std::uint8_t *data, long frames);
 
     CAudioRendererInputPin m_input;
     std::unique_ptr<CAudioOutput> m_output;

@@ -10,11 +10,15 @@
 
 namespace {
 
-// How far ahead of the clock writing may go (the "device buffer").
-constexpr std::int64_t kBufferUs = 1000000;
-constexpr std::int64_t kLowWaterUs = kBufferUs / 2;
-// Longest single sleep while waiting for room.
-constexpr std::int64_t kMaxSleepUs = 500000;
+// How far ahead of the clock writing may go (the "device buffer"). Without
+// a device there is no latency to keep small: a long buffer refilled from a
+// low water mark lets the streaming thread decode in a few long bursts
+// rather than many short ones, each of which starts with cold caches.
+// Flush, pause and the play position stay exact whatever the length.
+constexpr std::int64_t kBufferUs = 4000000;
+constexpr std::int64_t kLowWaterUs = 1000000;
+// Longest single sleep while waiting for room (a flush wakes it earlier).
+constexpr std::int64_t kMaxSleepUs = 3000000;
 
 class CNullAudioOutput : public CAudioOutput {
 public:
@@ -37,7 +41,8 @@ public:
                 m_start = Clock::now() - std::chrono::microseconds(m_writtenUs);
             m_writtenUs += static_cast<std::int64_t>(frameCount) * 1000000 / m_rate;
         }
-        // Once the buffer is full, sleep until it is half empty (as a device
+        // Once the buffer is full, sleep until it is down to the low water
+        // mark (as a device
         // wakes its writer once per period, not for every small block). A
         // flush wakes the sleeper at once.
         if (DelayUs() <= kBufferUs)

@@ -7,16 +7,18 @@
 #include <pulse/simple.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <thread>
 
 namespace {
 
 constexpr int kBufferMs = 250;
 // Frames written per call, so that an abort is noticed between calls.
 constexpr int kChunkFrames = 1024;
+// Longest sleep of a paused writer before it looks at abort again.
+constexpr int kAbortCheckMs = 100;
 
 class CPulseAudioOutput : public CAudioOutput {
 public:
@@ -57,8 +59,10 @@ public:
         for (int done = 0; done < frameCount;) {
             if (abort)
                 return false;
-            while (m_paused && !abort)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (m_paused)
+                WaitWhilePaused(abort);
+            if (abort)
+                return false;
             const int n = std::min(kChunkFrames, frameCount - done);
             int error = 0;
             // Not under m_lock: the simple API serialises calls on its own
@@ -79,9 +83,19 @@ public:
         int error = 0;
         if (m_stream)
             pa_simple_flush(m_stream, &error);
+        // The renderer sets abort before it flushes: a writer held by a
+        // pause wakes now and sees it.
+        { std::lock_guard<std::mutex> pauseGuard(m_pauseLock); }
+        m_pauseChanged.notify_all();
     }
 
-    void SetPaused(bool paused) override { m_paused = paused; }
+    void SetPaused(bool paused) override {
+        {
+            std::lock_guard<std::mutex> guard(m_pauseLock);
+            m_paused = paused;
+        }
+        m_pauseChanged.notify_all();
+    }
 
     std::int64_t DelayUs() override {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -93,9 +107,19 @@ public:
     }
 
 private:
+    // Sleeps while paused, until resumed or aborted. Resuming and flushing
+    // wake it; the timeout only bounds an abort that comes without a flush.
+    void WaitWhilePaused(const std::atomic<bool> &abort) {
+        std::unique_lock<std::mutex> lock(m_pauseLock);
+        while (m_paused && !abort)
+            m_pauseChanged.wait_for(lock, std::chrono::milliseconds(kAbortCheckMs));
+    }
+
     std::mutex m_lock;  // guards m_stream
     pa_simple *m_stream = nullptr;
     int m_channels = 2;
+    std::mutex m_pauseLock;  // guards the wait on m_paused
+    std::condition_variable m_pauseChanged;
     std::atomic<bool> m_paused{false};
 };
 

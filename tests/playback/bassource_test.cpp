@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 namespace {
 
 QString CodecDir() { return QString(QV_DIST_DIR) + "/codecs/"; }
@@ -145,4 +147,84 @@ TEST(BassSource, GraphPlaysSeeksAndEnds) {
     // Half a second was left: the end comes soon.
     ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 2000));
     graph.Stop();
+}
+
+namespace {
+
+// The stand-in library called directly, as the source pin calls it.
+struct BassLibrary {
+    void *library = dlopen(QFile::encodeName(CodecDir() + "libbass.so").constData(), RTLD_NOW | RTLD_LOCAL);
+    template <typename Fn>
+    Fn Get(const char *name) const {
+        return library ? reinterpret_cast<Fn>(dlsym(library, name)) : nullptr;
+    }
+    ~BassLibrary() {
+        if (library)
+            dlclose(library);
+    }
+};
+
+// Every byte the channel hands out from its current position, read in the
+// pin's 2048-byte steps.
+QByteArray ReadToEnd(const BassLibrary &bass, HSTREAM channel) {
+    auto getData = bass.Get<BASS_ChannelGetDataFn>("BASS_ChannelGetData");
+    QByteArray all;
+    char block[2048];
+    for (int guard = 0; guard < 100000; ++guard) {
+        const auto n = static_cast<std::int32_t>(getData(channel, block, sizeof(block)));
+        if (n <= 0)
+            break;
+        all.append(block, n);
+    }
+    return all;
+}
+
+}  // namespace
+
+// 16-bit FLAC is handed out as decoded (no conversion), 24-bit FLAC through
+// the sample-format conversion: both must give the 16-bit source's exact
+// bytes, as a whole and from a byte position after a seek.
+TEST(BassSource, StandInHandsOutLosslessPcmExactlyWithAndWithoutConversion) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath("noise.wav");
+    const QString flac16 = dir.filePath("noise16.flac");
+    const QString flac24 = dir.filePath("noise24.flac");
+    ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "whitenoise",
+                                "vol", "0.5"}));
+    ASSERT_TRUE(RunTool("sox", {wav, flac16}));
+    ASSERT_TRUE(RunTool("sox", {wav, "-b", "24", flac24}));
+
+    BassLibrary bass;
+    ASSERT_NE(bass.library, nullptr);
+    auto init = bass.Get<BASS_InitFn>("BASS_Init");
+    auto freeAll = bass.Get<BASS_FreeFn>("BASS_Free");
+    auto pluginLoad = bass.Get<BASS_PluginLoadFn>("BASS_PluginLoad");
+    auto create = bass.Get<BASS_StreamCreateFileFn>("BASS_StreamCreateFile");
+    auto streamFree = bass.Get<BASS_StreamFreeFn>("BASS_StreamFree");
+    auto setPosition = bass.Get<BASS_ChannelSetPositionFn>("BASS_ChannelSetPosition");
+    ASSERT_TRUE(init && freeAll && pluginLoad && create && streamFree && setPosition);
+    ASSERT_TRUE(init(0, 44100, 0, nullptr, nullptr));
+    ASSERT_NE(pluginLoad(QFile::encodeName(CodecDir() + "libbass_flac.so").constData(), 0), 0u);
+
+    auto open = [&](const QString &path) {
+        return create(0, path.utf16(), 0, 0, BASS_UNICODE | BASS_STREAM_DECODE);
+    };
+    const HSTREAM source = open(wav);
+    ASSERT_NE(source, 0u);
+    const QByteArray expected = ReadToEnd(bass, source);
+    ASSERT_EQ(expected.size(), 3 * 44100 * 4);
+    // An odd frame inside a FLAC block, so that frames before it are dropped.
+    const BASS_QWORD seekBytes = (44100 + 1234) * 4;
+
+    for (const QString &path : {flac16, flac24}) {
+        SCOPED_TRACE(path.toStdString());
+        const HSTREAM channel = open(path);
+        ASSERT_NE(channel, 0u);
+        EXPECT_TRUE(ReadToEnd(bass, channel) == expected);
+        ASSERT_TRUE(setPosition(channel, seekBytes, BASS_POS_BYTE));
+        EXPECT_TRUE(ReadToEnd(bass, channel) == expected.mid(static_cast<int>(seekBytes)));
+        streamFree(channel);
+    }
+    streamFree(source);
+    freeAll();
 }

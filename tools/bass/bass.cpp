@@ -16,6 +16,7 @@ extern "C" {
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -139,10 +140,44 @@ std::unique_ptr<Channel> OpenChannel(const std::string &path) {
     return ch;
 }
 
-// Converts one decoded frame into pending 16-bit bytes, dropping frames
-// before the seek target.
+// Frames at the start of the decoded frame that lie before the seek target.
+std::int64_t FramesBeforeTarget(const Channel &ch, std::int64_t frameCount) {
+    const AVFrame *f = ch.frame;
+    if (f->pts == AV_NOPTS_VALUE || ch.targetFrame <= 0)
+        return 0;
+    const AVStream *stream = ch.format->streams[ch.streamIndex];
+    const std::int64_t first = av_rescale_q(f->pts, stream->time_base, AVRational{1, ch.rate});
+    return std::min<std::int64_t>(std::max<std::int64_t>(ch.targetFrame - first, 0), frameCount);
+}
+
+// True when the decoded frame already is what the channel hands out:
+// interleaved 16-bit at the channel's rate and standard channel order.
+bool IsChannelFormat(const Channel &ch) {
+    const AVFrame *f = ch.frame;
+    if (ch.swr || f->format != AV_SAMPLE_FMT_S16 || f->sample_rate != ch.rate ||
+        f->ch_layout.nb_channels != ch.channels)
+        return false;
+    AVChannelLayout standard;
+    av_channel_layout_default(&standard, ch.channels);
+    return av_channel_layout_compare(&f->ch_layout, &standard) == 0;
+}
+
+// Appends one decoded frame to the pending 16-bit bytes, dropping frames
+// before the seek target. A frame already in the channel's format (16-bit
+// lossless sources) is copied as it is; others are converted straight into
+// the pending bytes.
 void TakeFrame(Channel &ch) {
     AVFrame *f = ch.frame;
+    const std::size_t frameBytes = static_cast<std::size_t>(ch.FrameBytes());
+    if (f->nb_samples <= 0)
+        return;
+    if (IsChannelFormat(ch)) {
+        const std::int64_t skip = FramesBeforeTarget(ch, f->nb_samples);
+        const std::uint8_t *data = f->data[0];
+        ch.pending.insert(ch.pending.end(), data + static_cast<std::size_t>(skip) * frameBytes,
+                          data + static_cast<std::size_t>(f->nb_samples) * frameBytes);
+        return;
+    }
     if (!ch.swr) {
         AVChannelLayout out;
         av_channel_layout_default(&out, ch.channels);
@@ -157,19 +192,16 @@ void TakeFrame(Channel &ch) {
     const int maxOut = swr_get_out_samples(ch.swr, f->nb_samples);
     if (maxOut <= 0)
         return;
-    std::vector<std::uint8_t> converted(static_cast<std::size_t>(maxOut) * static_cast<std::size_t>(ch.FrameBytes()));
-    std::uint8_t *dst = converted.data();
-    int done = swr_convert(ch.swr, &dst, maxOut, const_cast<const std::uint8_t **>(f->extended_data), f->nb_samples);
-    if (done <= 0)
-        return;
-    std::int64_t skip = 0;
-    if (f->pts != AV_NOPTS_VALUE && ch.targetFrame > 0) {
-        AVStream *stream = ch.format->streams[ch.streamIndex];
-        std::int64_t first = av_rescale_q(f->pts, stream->time_base, AVRational{1, ch.rate});
-        skip = std::min<std::int64_t>(std::max<std::int64_t>(ch.targetFrame - first, 0), done);
-    }
-    ch.pending.insert(ch.pending.end(), converted.begin() + skip * ch.FrameBytes(),
-                      converted.begin() + static_cast<std::ptrdiff_t>(done) * ch.FrameBytes());
+    const std::size_t oldSize = ch.pending.size();
+    ch.pending.resize(oldSize + static_cast<std::size_t>(maxOut) * frameBytes);
+    std::uint8_t *dst = ch.pending.data() + oldSize;
+    const int done =
+        swr_convert(ch.swr, &dst, maxOut, const_cast<const std::uint8_t **>(f->extended_data), f->nb_samples);
+    const std::int64_t kept = done > 0 ? done - FramesBeforeTarget(ch, done) : 0;
+    if (kept > 0 && kept < done)
+        std::memmove(dst, dst + static_cast<std::size_t>(done - kept) * frameBytes,
+                     static_cast<std::size_t>(kept) * frameBytes);
+    ch.pending.resize(oldSize + static_cast<std::size_t>(kept) * frameBytes);
 }
 
 // Decodes until some bytes are pending or the stream has ended.
