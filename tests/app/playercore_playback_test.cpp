@@ -25,12 +25,6 @@ public:
     std::vector<int> fetches;
 };
 
-bool RunTool(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class CorePlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -15,6 +15,11 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 // Processes Qt events until pred() holds or timeoutMs passes; returns pred().
 bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
 
+// Runs a program and waits for it (with a timeout, after which it is
+// killed); true when it exited normally with 0. False at once when the
+// program is not installed. Its standard output is discarded.
+bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
+
 // The repository's shared fixtures folder (../shared/fixtures), or empty.
 QString SharedFixturesDir();
 

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "tests/common/testutil.h"
+
 #include <ostream>
 
 // A 3-second 44.1 kHz stereo tone in the given format ("wav", "mp3", "flac",
@@ -25,9 +27,6 @@ QString TempCopy(const QString &source, const QString &name = QString());
 
 // A fresh folder inside the program's temporary folder.
 QString NewTempFolder();
-
-// Runs a program and waits for it (with a timeout); true when it exits 0.
-bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }

@@ -70,20 +70,6 @@ QString Generate(const QString &format) {
 
 }  // namespace
 
-bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs) {
-    if (QStandardPaths::findExecutable(program).isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 QString GeneratedMedia(const QString &format) {
     static QHash<QString, QString> made;
     if (!made.contains(format))

@@ -5,8 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// Runs a program; true when it exits with status 0 within timeoutMs.
-bool RunTool(const QString &program, const QStringList &args, int timeoutMs = 30000);
+#include "tests/common/testutil.h"
 
 // Makes a stereo 44.1 kHz sine of the given length at path. The format
 // follows the extension: .wav (sox), .mp3 (sox + lame), .flac/.ogg (sox),

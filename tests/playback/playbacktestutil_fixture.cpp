@@ -8,19 +8,6 @@
 
 #include <vector>
 
-bool RunTool(const QString &program, const QStringList &args, int timeoutMs) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start(program, args);
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
 bool MakeTone(const QString &path, double seconds, int frequencyHz) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const QStringList synth = {"synth", QString::number(seconds), "sine", QString::number(frequencyHz), "vol", "0.5"};

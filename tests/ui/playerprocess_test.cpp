@@ -14,7 +14,7 @@
 
 namespace {
 
-bool RunTool(const QString &program, const QStringList &args, QByteArray *out = nullptr,
+bool RunAndRead(const QString &program, const QStringList &args, QByteArray *out,
              const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -95,7 +95,7 @@ protected:
 
     QString XdoTool(const QStringList &args) {
         QByteArray out;
-        RunTool("xdotool", args, &out, m_env);
+        RunAndRead("xdotool", args, &out, m_env);
         return QString::fromUtf8(out);
     }
 

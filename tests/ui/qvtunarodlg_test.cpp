@@ -26,12 +26,6 @@
 
 namespace {
 
-bool RunTool(const QString &program, const QStringList &args) {
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
