@@ -1,6 +1,7 @@
 // Start-up as a user meets it: the real player program, started twice.
 #include "app/qvtunaroapp.h"
 #include "platform/processes.h"
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
 #include <QDir>
@@ -23,17 +24,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_root.isValid());
         m_install = m_root.filePath("install/");
-        QDir().mkpath(m_install + "config");
-        QDir().mkpath(m_root.filePath("run"));
-        QFile::setPermissions(m_root.filePath("run"), QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QString(QV_DIST_DIR) + "/QvTunaro", m_install + "QvTunaro"));
-        QFile::setPermissions(m_install + "QvTunaro", QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QString(QV_SOURCE_DIR) + "/dist/config/style.xsl",
-                                m_install + "config/style.xsl"));
+        ASSERT_TRUE(InstallPlayerCopy(m_root.path()));
     }
     void TearDown() override {
         for (QProcess *p : m_processes) {
@@ -45,25 +36,8 @@ protected:
         }
     }
 
-    // The player needs a skin that holds its main window: the dark skin and
-    // the shared "common" folder of the source tree.
-    void AddSkin() {
-        CopyTree(QString(QV_SOURCE_DIR) + "/skins/common", m_install + "skins/common");
-        CopyTree(QString(QV_SOURCE_DIR) + "/skins/dark", m_install + "skins/dark");
-        // The engine loads its demultiplexer and codecs from the install folder.
-        ASSERT_TRUE(
-            QFile::copy(QString(QV_DIST_DIR) + "/libWMFDemux.so", m_install + "libWMFDemux.so"));
-        CopyTree(QString(QV_DIST_DIR) + "/codecs", m_install + "codecs");
-    }
-    static void CopyTree(const QString &from, const QString &toDir) {
-        QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            const QString to = toDir + file.mid(from.size());
-            QDir().mkpath(QFileInfo(to).path());
-            ASSERT_TRUE(QFile::copy(file, to)) << qPrintable(file);
-        }
-    }
+    // The player needs a skin that holds its main window, and its engine.
+    void AddSkin() { ASSERT_TRUE(InstallSkinAndEngine(m_install)); }
 
     QProcess *Start(const QStringList &args) {
         auto *p = new QProcess;

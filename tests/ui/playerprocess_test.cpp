@@ -1,6 +1,7 @@
 // The real player program under a virtual X display (Xvfb): it shows its
 // skinned main window, plays what a second start hands it, and quits from
 // its close button. Skipped where Xvfb or xdotool is missing.
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
 #include <gtest/gtest.h>
@@ -26,16 +27,6 @@ bool RunAndRead(const QString &program, const QStringList &args, QByteArray *out
     return ok;
 }
 
-void CopyTree(const QString &from, const QString &toDir) {
-    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString to = toDir + file.mid(from.size());
-        QDir().mkpath(QFileInfo(to).path());
-        ASSERT_TRUE(QFile::copy(file, to)) << qPrintable(file);
-    }
-}
-
 class PlayerUnderXvfbTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -44,22 +35,8 @@ protected:
             GTEST_SKIP() << "Xvfb or xdotool missing";
         // A private install folder: the program, the dark skin, the engine.
         m_install = m_root.filePath("install/");
-        QDir().mkpath(m_install + "config");
-        QDir().mkpath(m_root.filePath("run"));
-        QFile::setPermissions(m_root.filePath("run"), QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QString(QV_DIST_DIR) + "/QvTunaro", m_install + "QvTunaro"));
-        QFile::setPermissions(m_install + "QvTunaro", QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-        ASSERT_TRUE(QFile::copy(QString(QV_SOURCE_DIR) + "/dist/config/style.xsl",
-                                m_install + "config/style.xsl"));
-        ASSERT_TRUE(
-            QFile::copy(QString(QV_DIST_DIR) + "/libWMFDemux.so", m_install + "libWMFDemux.so"));
-        CopyTree(QString(QV_DIST_DIR) + "/codecs", m_install + "codecs");
-        CopyTree(QString(QV_SOURCE_DIR) + "/skins/common", m_install + "skins/common");
-        CopyTree(QString(QV_SOURCE_DIR) + "/skins/dark", m_install + "skins/dark");
+        ASSERT_TRUE(InstallPlayerCopy(m_root.path()));
+        ASSERT_TRUE(InstallSkinAndEngine(m_install));
         StartDisplay();
     }
 
