@@ -28,24 +28,6 @@ double LastStatusPosition(const QvPlayResult &r) {
     return last;
 }
 
-// An output that records what the renderer writes (no device, no pacing).
-class CRecordingOutput : public CAudioOutput {
-public:
-    explicit CRecordingOutput(std::vector<std::int16_t> *sink) : m_sink(sink) {}
-    bool Open(int, int channels) override { return channels > 0; }
-    void Close() override {}
-    bool Write(const std::int16_t *frames, int count, const std::atomic<bool> &) override {
-        m_sink->insert(m_sink->end(), frames, frames + count * 2);
-        return true;
-    }
-    void Flush() override {}
-    void SetPaused(bool) override {}
-    std::int64_t DelayUs() override { return 0; }
-
-private:
-    std::vector<std::int16_t> *m_sink;
-};
-
 // reader -> MPEG splitter -> rendered, over a stream the caller keeps.
 HRESULT BuildMpegGraph(CFilterGraph &graph, CAsyncFileStream &stream) {
     auto reader = std::make_shared<CFileStreamReader>(&stream);

@@ -7,6 +7,7 @@
 #include "tests/common/testutil.h"
 
 #include <QTemporaryDir>
+#include "tests/playback/playbacktestutil.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,23 +51,6 @@ bool Parse(const QByteArray &bytes, MidiTimeline *timeline) {
     return ParseMidiFile(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
                          static_cast<std::size_t>(bytes.size()), timeline);
 }
-
-class CRecordingOutput : public CAudioOutput {
-public:
-    explicit CRecordingOutput(std::vector<std::int16_t> *sink) : m_sink(sink) {}
-    bool Open(int, int) override { return true; }
-    void Close() override {}
-    bool Write(const std::int16_t *frames, int count, const std::atomic<bool> &) override {
-        m_sink->insert(m_sink->end(), frames, frames + count * 2);
-        return true;
-    }
-    void Flush() override {}
-    void SetPaused(bool) override {}
-    std::int64_t DelayUs() override { return 0; }
-
-private:
-    std::vector<std::int16_t> *m_sink;
-};
 
 double Rms(const std::vector<std::int16_t> &pcm, std::size_t from, std::size_t to) {
     double sum = 0;

@@ -5,7 +5,31 @@
 #include <QString>
 #include <QStringList>
 
+#include "playback/audiooutput.h"
 #include "tests/common/testutil.h"
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// An output that records what the renderer writes (stereo 16-bit frames),
+// with no device and no pacing.
+class CRecordingOutput : public CAudioOutput {
+public:
+    explicit CRecordingOutput(std::vector<std::int16_t> *sink) : m_sink(sink) {}
+    bool Open(int, int channels) override { return channels > 0; }
+    void Close() override {}
+    bool Write(const std::int16_t *frames, int count, const std::atomic<bool> &) override {
+        m_sink->insert(m_sink->end(), frames, frames + count * 2);
+        return true;
+    }
+    void Flush() override {}
+    void SetPaused(bool) override {}
+    std::int64_t DelayUs() override { return 0; }
+
+private:
+    std::vector<std::int16_t> *m_sink;
+};
 
 // Makes a stereo 44.1 kHz sine of the given length at path. The format
 // follows the extension: .wav (sox), .mp3 (sox + lame), .flac/.ogg (sox),

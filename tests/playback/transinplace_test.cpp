@@ -34,23 +34,6 @@ public:
     std::atomic<long> m_bytes{0};
 };
 
-class CRecordingOutput : public CAudioOutput {
-public:
-    explicit CRecordingOutput(std::vector<std::int16_t> *sink) : m_sink(sink) {}
-    bool Open(int, int) override { return true; }
-    void Close() override {}
-    bool Write(const std::int16_t *frames, int count, const std::atomic<bool> &) override {
-        m_sink->insert(m_sink->end(), frames, frames + count * 2);
-        return true;
-    }
-    void Flush() override {}
-    void SetPaused(bool) override {}
-    std::int64_t DelayUs() override { return 0; }
-
-private:
-    std::vector<std::int16_t> *m_sink;
-};
-
 }  // namespace
 
 TEST(TransInPlaceFilter, InsertedBeforeTheRendererModifiesEverySample) {
