@@ -1,0 +1,42 @@
+#pragma once
+// CGlobalHotKeys: system-wide key bindings (X11 key grabs on the root
+// window, seen through a native event filter). A binding that cannot be
+// registered (no X11 display, e.g. Wayland or offscreen; key taken by
+// another program; the same key registered twice) returns false and simply
+// does not work. A grab is made for every combination of the lock
+// modifiers (Caps Lock, Num Lock) so a binding works whatever their state.
+//
+// User-interface thread only.
+
+#include <QObject>
+
+#include <map>
+
+class CGlobalHotKeys : public QObject {
+    Q_OBJECT
+
+public:
+    explicit CGlobalHotKeys(QObject *parent = nullptr);
+    ~CGlobalHotKeys() override;  // unregisters everything
+
+    // key is a Qt::Key (letters, F1-F12, arrows, Qt::Key_MediaTogglePlayPause,
+    // Qt::Key_MediaStop, Qt::Key_MediaPrevious, Qt::Key_MediaNext);
+    // modifiers any of Qt::ControlModifier, Qt::AltModifier,
+    // Qt::ShiftModifier, Qt::MetaModifier.
+    bool Register(int id, Qt::KeyboardModifiers modifiers, int key);
+    void Unregister(int id);
+    void UnregisterAll();
+    bool IsRegistered(int id) const;
+
+signals:
+    void activated(int id);
+
+private:
+    struct Binding {
+        unsigned keycode = 0;
+        unsigned modifiers = 0;
+    };
+    std::map<int, Binding> m_bindings;
+    class Filter;
+    Filter *m_filter = nullptr;
+};

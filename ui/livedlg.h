@@ -1,0 +1,28 @@
+#pragma once
+// CLiveDlg: the web window (layout 148). The embedded pages come with the
+// service; until then the page area shows a short notice. Its close button
+// hands over to the main window (which turns showLive off).
+//
+// User-interface thread only.
+
+#include "skin/abstractmusiceventdialog.h"
+
+#include <functional>
+
+class CLiveDlg : public CAbstractMusicEventDialog {
+    Q_OBJECT
+
+public:
+    explicit CLiveDlg(QWidget *parentWindow = nullptr);
+    ~CLiveDlg() override;
+
+    // Builds the window from the skin (hidden). False when the layout is
+    // missing (the message was shown).
+    bool Init(const QRect &restoreRect = QRect());
+    void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+
+    void ArrangeComponents(bool first, bool restyle) override;
+
+private:
+    std::function<void()> m_onClose;
+};
