@@ -29,6 +29,11 @@ QString CPlayerServices::FindLyric(const QString &, const QString &, const QStri
 }
 void CPlayerServices::ReportListening(const QString &, const QString &) {}
 QString CPlayerServices::SignedInAccount() const { return {}; }
+std::vector<std::unique_ptr<MusicEntry>> CPlayerServices::LookUpEntries(const QString &,
+                                                                        const QStringList &,
+                                                                        const QStringList &) {
+    return {};
+}
 
 namespace {
 

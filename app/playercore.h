@@ -58,6 +58,12 @@ public:
     virtual void ReportListening(const QString &name, const QString &author);
     // The signed-in account (name and domain); empty when nobody is.
     virtual QString SignedInAccount() const;
+    // The entries a web command names (method "tunaro.getMusicListById" or
+    // "tunaro.getMusicListByAlbumId" with the command's two value lists);
+    // empty when the call failed.
+    virtual std::vector<std::unique_ptr<MusicEntry>> LookUpEntries(const QString &method,
+                                                                   const QStringList &first,
+                                                                   const QStringList &second);
 };
 
 // A request counter: the low word counts up, the high word counts how
@@ -124,6 +130,7 @@ public:
     QString DownloadTargetPath(const MusicEntry &entry) const;
 
     AppConfig &Config() { return *m_config; }
+    CPlayerServices *Services() { return m_services.get(); }
     CMediaCoreController *Engine() { return m_engine.get(); }
     PlayQueue &Queue() { return m_queue; }
     int PlayState() const { return m_playState; }

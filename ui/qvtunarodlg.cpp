@@ -7,12 +7,31 @@
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/styleslider.h"
+#include "platform/globalhotkeys.h"
+#include "platform/mpris.h"
+#include "skin/skincatalog.h"
+#include "skin/styledroptarget.h"
+#include "library/filekind.h"
+#include "library/tagreader.h"
+#include "ui/closereminddlg.h"
+#include "ui/livedlg.h"
+#include "ui/lyricdlg.h"
+#include "ui/mainmenu.h"
+#include "ui/minidlg.h"
 #include "ui/playeffectcomponent.h"
+#include "ui/playlistdlg.h"
 #include "ui/playtimecomponent.h"
+#include "ui/windowrects.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QUrl>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
@@ -38,6 +57,8 @@ private:
 namespace {
 
 constexpr int kTimerMs = 100;
+constexpr int kLiveDelayMs = 6000;   // timer 102: the web window after the first showing
+constexpr int kBalloonMs = 10000;
 
 int Clamp100(int value) {
     return std::clamp(value, 0, 100);
@@ -101,6 +122,8 @@ CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
 CQvTunaroDlg::~CQvTunaroDlg() {
     if (m_core)
         m_core->RemoveListener(this);
+    if (m_mpris && m_core && m_core->Config().notifyMsn)
+        m_mpris->Clear();
 }
 
 CStyleButton *CQvTunaroDlg::AddButton(int id, const QString &styleName) {
@@ -125,14 +148,208 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     Button(kIdToggleLrc)->SetChecked(config.showLrc != 0);
     Button(kIdTogglePl)->SetChecked(config.showPl != 0);
     Button(kIdToggleLive)->SetChecked(config.showLive != 0);
+    m_drop = new CStyleDropTarget(this);
+    m_drop->SetAcceptTest([this](const QString &path) {
+        return isEnabled() && AcceptsDroppedPath(path);
+    });
+    m_drop->SetDropHandler([this](const QStringList &paths) { DropPaths(paths); });
     AddTrayIcon();
+    m_liveDue = config.showLive != 0;
+
+    m_lyric = std::make_unique<CLyricDlg>(m_core, this);
+    const QRect lyricRect = UsableRect(config.lrcDlgRect);
+    if (!m_lyric->Init(lyricRect))
+        return false;
+    if (lyricRect.isNull())
+        m_unplaced.insert(m_lyric.get());
+    m_lyric->SetCloseHandler([this] {
+        if (m_core->Config().showLrc)
+            OnCommand(kIdToggleLrc);
+    });
+    m_playList = std::make_unique<CPlayListDlg>(m_core, m_store, this);
+    const QRect listRect = UsableRect(config.plDlgRect);
+    if (!m_playList->Init(listRect))
+        return false;
+    if (listRect.isNull())
+        m_unplaced.insert(m_playList.get());
+    m_playList->SetCommandHandler([this](int id) { OnCommand(id); });
+    m_playList->SetAddedHandler([this] { PostWindowMessage(m_target, WM_REFRESH_MINI, 0, 0); });
+    m_playList->SetCloseHandler([this] {
+        if (m_core->Config().showPl)
+            OnCommand(kIdTogglePl);
+    });
+
     m_core->AddListener(this);
     OnPlayState(m_core->PlayState());
     OnPlayTick();
     m_pollTimer.start(kTimerMs, this);
     m_tickTimer.start(kTimerMs, this);
     setProperty("QvTunaro", 1);
+    RegisterHotKeys();
+    StartMpris();
     return true;
+}
+
+bool CQvTunaroDlg::EnterMainStage() {
+    const AppConfig &config = m_core->Config();
+    if (!m_live) {
+        m_live = std::make_unique<CLiveDlg>(this);
+        if (!m_live->Init(UsableRect(config.liveDlgRect))) {
+            m_live.reset();
+            return false;
+        }
+        m_live->SetCloseHandler([this] {
+            if (m_core->Config().showLive)
+                OnCommand(kIdToggleLive);
+        });
+    }
+    m_core->RestoreLastPosition();
+    m_notStarted = false;
+    ShowPlayer();
+    return true;
+}
+
+void CQvTunaroDlg::ShowPlayer() {
+    if (m_core->Config().miniMode && (m_mini || BuildMiniPlayer())) {
+        m_liveTimer.stop();
+        m_mini->Refresh();
+        m_mini->show();
+        m_mini->raise();
+        m_mini->activateWindow();
+        return;
+    }
+    ShowMainWindow();
+}
+
+// Showing the main window carries its satellites along; the web window is
+// due a few seconds after the first showing.
+void CQvTunaroDlg::ShowMainWindow() {
+    ApplyOnTop();
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    m_everShown.insert(this);
+    raise();
+    activateWindow();
+    ApplySatellites();
+    if (m_liveDue && m_live && !m_liveTimer.isActive())
+        m_liveTimer.start(kLiveDelayMs, this);
+}
+
+// Every satellite shown or hidden as the settings say, while the main
+// window is on screen; all hidden otherwise.
+void CQvTunaroDlg::ApplySatellites() {
+    const AppConfig &config = m_core->Config();
+    const bool main = isVisible() && !isMinimized() && !config.miniMode;
+    SetWindowShown(m_playList.get(), main && config.showPl);
+    SetWindowShown(m_lyric.get(), main && config.showLrc);
+    SetWindowShown(m_live.get(), main && config.showLive && !m_liveDue);
+}
+
+// A window shown for the first time without a saved place sits beside the
+// main window: the play list to the right, the lyrics below.
+void CQvTunaroDlg::SetWindowShown(CAbstractLayoutDialog *window, bool shown) {
+    if (!window || window->isVisible() == shown)
+        return;
+    if (!shown) {
+        window->hide();
+        return;
+    }
+    if (m_unplaced.erase(window)) {
+        const DockPlacement placement{window == m_lyric.get() ? DockSide::Below : DockSide::Right, 0};
+        window->move(DockedPosition(geometry(), window->size(), placement));
+    }
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, m_core->Config().onTop != 0);
+    window->show();
+    m_everShown.insert(window);
+}
+
+void CQvTunaroDlg::ShowLiveWindowNow() {
+    m_liveTimer.stop();
+    m_liveDue = false;
+    Button(kIdToggleLive)->SetChecked(m_core->Config().showLive != 0);
+    ApplySatellites();
+}
+
+void CQvTunaroDlg::HideAll() {
+    hide();
+    for (QWidget *window : std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(),
+                                                             m_live.get(), m_mini.get()})
+        if (window)
+            window->hide();
+}
+
+void CQvTunaroDlg::ApplyOnTop() {
+    const AppConfig &config = m_core->Config();
+    const bool onTop = config.onTop != 0;
+    if (onTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        const bool visible = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (visible)
+            show();
+    }
+    if (m_mini && (config.miniOnTop != 0) != bool(m_mini->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        const bool visible = m_mini->isVisible();
+        m_mini->setWindowFlag(Qt::WindowStaysOnTopHint, config.miniOnTop != 0);
+        if (visible)
+            m_mini->show();
+    }
+}
+
+bool CQvTunaroDlg::BuildMiniPlayer() {
+    auto mini = std::make_unique<CMiniPlayerDlg>(m_core, this);
+    const QRect saved = UsableRect(m_core->Config().miniDlgRect);
+    if (!mini->Init(saved))
+        return false;
+    if (saved.isNull()) {
+        // Centred at the top of the work area.
+        const QRect work = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        mini->move(work.left() + (work.width() - mini->width()) / 2, work.top());
+    }
+    mini->SetCommandHandler([this](int id) {
+        if (id == kIdMenu)
+            ShowMainMenu(QCursor::pos());
+        else
+            OnCommand(id);
+    });
+    m_mini = std::move(mini);
+    m_core->AddListener(m_mini.get());
+    ApplyOnTop();
+    return true;
+}
+
+void CQvTunaroDlg::SetMiniMode(bool on) {
+    AppConfig &config = m_core->Config();
+    if (on && !m_mini && !BuildMiniPlayer())
+        return;
+    config.miniMode = on ? 1 : 0;
+    if (on) {
+        m_liveTimer.stop();
+        HideAll();
+        m_mini->Refresh();
+        m_mini->show();
+        m_mini->raise();
+        m_mini->activateWindow();
+        m_everShown.insert(m_mini.get());
+    } else {
+        if (m_mini)
+            m_mini->hide();
+        ShowMainWindow();
+    }
+}
+
+void CQvTunaroDlg::StoreWindowRects() {
+    AppConfig &config = m_core->Config();
+    const std::pair<QWidget *, ConfigRect *> windows[] = {
+        {m_lyric.get(), &config.lrcDlgRect},
+        {m_playList.get(), &config.plDlgRect},
+        {m_live.get(), &config.liveDlgRect},
+        {m_mini.get(), &config.miniDlgRect},
+    };
+    for (const auto &[window, rect] : windows)
+        if (window && m_everShown.count(window) && !window->isMinimized())
+            *rect = ToConfigRect(window->geometry());
 }
 
 void CQvTunaroDlg::ArrangeComponents(bool first, bool restyle) {
@@ -159,6 +376,23 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
         case WM_SLIDER_MOVING:
         case WM_SLIDER_CHANGED:
             OnSliderMessage(message, static_cast<int>(wParam), static_cast<int>(lParam));
+            break;
+        case WM_ADD_WEB_ENTRIES:
+            if (auto *entries = reinterpret_cast<WebEntries *>(lParam))
+                AddWebEntries(std::move(*entries), wParam == 1);
+            break;
+        case WM_SHOW_BALLOON:
+            if (const auto *texts = reinterpret_cast<const QString *>(lParam))
+                ShowBalloon(texts[0], texts[1]);
+            break;
+        case WM_REFRESH_MINI:
+            if (m_mini && m_core->Config().miniMode)
+                m_mini->Refresh();
+            break;
+        case WM_UPDATE_NOTICE:
+        case WM_RECOMMENDATION:
+            // The update notice and the recommendation pop-ups come with the
+            // updater and the service.
             break;
         default:
             break;
@@ -230,13 +464,45 @@ void CQvTunaroDlg::OnCommand(int id) {
         case 32886:
             ToggleSatellite(config.showLive, kIdToggleLive);
             break;
+        case kIdMini:
+            SetMiniMode(true);
+            break;
+        case 32887:
+            SetMiniMode(config.miniMode == 0);
+            break;
+        case kIdMenu:
+            ShowMainMenu(QCursor::pos());
+            break;
         case kIdMin:
         case 32907:
             MinimiseToTray();
             break;
         case kIdClose:
-        case 32908:
             Close();
+            break;
+        case 32908:
+            if (m_quit)
+                m_quit();
+            break;
+        case 32888:
+            if (config.miniMode)
+                config.miniOnTop = config.miniOnTop ? 0 : 1;
+            else
+                config.onTop = config.onTop ? 0 : 1;
+            ApplyOnTop();
+            break;
+        case 32890:
+            if (!GlobalIni().musicHome.isEmpty())
+                QDesktopServices::openUrl(QUrl(GlobalIni().musicHome));
+            break;
+        case 32905:
+            if (!GlobalIni().musicHome.isEmpty())
+                QDesktopServices::openUrl(QUrl(GlobalIni().musicHome).resolved(QUrl("forum/")));
+            break;
+        case 33009:
+            ShowMessage(ProductName() + QStringLiteral(" ") + QApplication::applicationVersion() +
+                            QStringLiteral("\n\n本地与在线音乐播放器"),
+                        QStringLiteral("关于 ") + ProductName());
             break;
         case 32902:
         case 32903:
@@ -245,7 +511,9 @@ void CQvTunaroDlg::OnCommand(int id) {
             break;
         default:
             if (id >= 32892 && id <= 32901)
-                config.transparent = 255 - (id - 32892) * 10 * 255 / 100;
+                config.transparent = TransparencyPresetAlpha(id);
+            else if (m_skins && id >= kSkinMenuBase && id < kSkinMenuBase + int(m_skins->size()))
+                SwitchSkinKeepingDock(id - kSkinMenuBase);
             break;
     }
     OnPlayTick();
@@ -267,11 +535,31 @@ void CQvTunaroDlg::SetPlayMode(int mode) {
     m_core->Queue().SetRandom(mode == 2);
 }
 
-// The satellite windows come with the play-list and lyric windows; until
-// then only the setting and the toggle button follow the command.
 void CQvTunaroDlg::ToggleSatellite(int &flag, int buttonId) {
     flag = flag ? 0 : 1;
     Button(buttonId)->SetChecked(flag != 0);
+    // Asking for the web window shows it now rather than after the delay.
+    if (buttonId == kIdToggleLive && flag && m_liveDue)
+        m_liveDue = false;
+    if (buttonId == kIdToggleLive && !flag)
+        m_liveTimer.stop();
+    ApplySatellites();
+}
+
+// A skin switch notes where the satellites are docked and puts them back on
+// the same sides afterwards, whatever size the new skin gives the windows.
+void CQvTunaroDlg::SwitchSkinKeepingDock(int index) {
+    std::vector<std::pair<QWidget *, DockPlacement>> docked;
+    for (QWidget *window : std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(),
+                                                             m_live.get()})
+        if (window && window->isVisible())
+            docked.emplace_back(window, DockPlacementOf(geometry(), window->geometry()));
+    if (!SwitchSkin(*m_skins, index))
+        return;
+    for (const auto &[window, placement] : docked)
+        if (placement.side != DockSide::None)
+            window->move(DockedPosition(geometry(), window->size(), placement));
+    ShowPlayer();
 }
 
 void CQvTunaroDlg::OnSliderMessage(int message, int sliderId, int value) {
@@ -337,6 +625,8 @@ void CQvTunaroDlg::timerEvent(QTimerEvent *event) {
         }
     } else if (event->timerId() == m_tickTimer.timerId()) {
         m_core->Broadcast(PlayerEventTick, reinterpret_cast<std::intptr_t>(m_core), true);
+    } else if (event->timerId() == m_liveTimer.timerId()) {
+        ShowLiveWindowNow();
     } else {
         CAbstractMusicEventDialog::timerEvent(event);
     }
@@ -406,8 +696,12 @@ void CQvTunaroDlg::OnPlayState(int state) {
         setWindowTitle(m_caption);
         m_nowPlaying->StopScroll();
         m_nowPlaying->SetText(ProductName());
+        if (m_core->Config().notifyMsn)
+            PublishNowPlaying(false);
         return;
     }
+    if (m_core->Config().notifyMsn)
+        PublishNowPlaying(state != -1);
     switch (state) {
         case 1:
             m_bufferingCount = 0;
@@ -440,52 +734,247 @@ void CQvTunaroDlg::OnPlayState(int state) {
     }
 }
 
-// The instant-messenger publication has no counterpart on this desktop;
-// MPRIS publication comes with the shell integration of the main window.
-void CQvTunaroDlg::OnSettingsChanged() {}
+void CQvTunaroDlg::OnSettingsChanged() {
+    PublishNowPlaying(m_core->Config().notifyMsn != 0);
+}
 
 // Signed-in title and the play-list synchronisation check come with the
 // account and play-list windows.
 void CQvTunaroDlg::OnListsReloaded() {}
 
-bool CQvTunaroDlg::OnHandOverText(const QString &text) {
+void CQvTunaroDlg::OnHandOverText(const QString &text) {
+    if (m_notStarted)
+        return;
     const int space = text.indexOf(QLatin1Char(' '));
     const QString mode = space < 0 ? text : text.left(space);
-    if (mode != QLatin1String("add") && mode != QLatin1String("play"))
-        return false;
-    const QString pathText = text.mid(space + 1).trimmed();
-    if (pathText.isEmpty() || !m_store)
-        return true;
-    Album *album = m_store->FindAlbum(m_store->CurrentAlbumId());
-    if (!album && m_store->AlbumCount() > 0)
-        album = m_store->AlbumAt(0);
-    if (!album)
-        return true;
+    if (mode != QLatin1String("add") && mode != QLatin1String("play")) {
+        RunWebCommand(text);
+        return;
+    }
     // The paths arrive one per line (a single path may hold spaces).
-    QStringList paths = pathText.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList paths = text.mid(space + 1).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &path : paths)
         path = path.trimmed();
-    const int first = album->Count();
-    AddEntriesJob job;
-    job.paths = paths;
-    album->Insert(first, MakeEntriesForAdd(job).entries);
-    if (mode == QLatin1String("play") && album->Count() > first) {
-        std::vector<MusicEntry *> entries;
-        for (int i = 0; i < album->Count(); ++i)
-            entries.push_back(album->EntryAt(i));
-        m_core->Queue().SetEntries(entries, first);
-        m_core->PlayEntry(album->EntryAt(first));
-    }
-    return true;
+    paths.removeAll(QString());
+    if (!paths.isEmpty() && m_playList)
+        m_playList->AddPaths(paths, mode == QLatin1String("play"));
 }
 
-void CQvTunaroDlg::ShowAndRaise() {
-    if (isMinimized())
-        showNormal();
+void CQvTunaroDlg::RunWebCommand(const QString &text) {
+    std::optional<WebCommand> command = ParseWebCommand(text);
+    if (!command)
+        return;
+    if (command->Plays() && m_playList)
+        m_playList->SetLoading(true);
+    QPointer<CMessageTarget> target(m_target);
+    m_webWorker.Run(std::move(*command), m_core->Services(),
+                    [target](const WebCommand &done, WebEntries entries) {
+                        // Sent, so the entries stay valid until the window took them.
+                        if (target)
+                            SendWindowMessage(target, WM_ADD_WEB_ENTRIES, done.Plays() ? 1 : 0,
+                                              reinterpret_cast<std::intptr_t>(&entries));
+                    });
+}
+
+void CQvTunaroDlg::AddWebEntries(WebEntries entries, bool play) {
+    if (m_playList)
+        m_playList->SetLoading(false);
+    if (!m_store)
+        return;
+    Album *album = play ? m_store->PreviewAlbum() : m_store->FindAlbum(m_store->CurrentAlbumId());
+    if (!album || entries.empty())
+        return;
+    if (play)
+        m_core->Stop();
+    const int first = album->Count();
+    if (album->Insert(first, std::move(entries)) == 0)
+        return;
+    if (m_playList)
+        m_playList->ShowAlbum(album->Id());
+    if (play) {
+        std::vector<MusicEntry *> order;
+        for (int i = 0; i < album->Count(); ++i)
+            order.push_back(album->EntryAt(i));
+        m_store->SetPlayingAlbumId(album->Id());
+        m_core->Queue().SetEntries(order, first);
+        m_core->PlayEntry(album->EntryAt(first));
+    }
+}
+
+bool CQvTunaroDlg::AcceptsDroppedPath(const QString &path) {
+    return IsPlayableFile(path) || IsPlaylistFile(path) || QFileInfo(path).isDir();
+}
+
+void CQvTunaroDlg::DropPaths(const QStringList &paths) {
+    if (!paths.isEmpty() && m_playList && m_playList->isEnabled())
+        m_playList->AddPaths(paths, true);
+}
+
+// Ctrl+Alt+F5 plays and pauses (what the menu and the settings show); the
+// re-applying of the skin that would share the key is left unbound.
+void CQvTunaroDlg::RegisterHotKeys() {
+    m_hotKeys = new CGlobalHotKeys(this);
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const struct {
+        int id;
+        Qt::KeyboardModifiers modifiers;
+        int key;
+    } bindings[] = {
+        {1, ctrlAlt, Qt::Key_F1},       {2, ctrlAlt, Qt::Key_F2},
+        {3, ctrlAlt, Qt::Key_F3},       {4, ctrlAlt, Qt::Key_F4},
+        {5, ctrlAlt, Qt::Key_Q},        {12, ctrlAlt, Qt::Key_F5},
+        {6, ctrlAlt, Qt::Key_F5},       {10, ctrlAlt, Qt::Key_Up},
+        {11, ctrlAlt, Qt::Key_Down},    {14, ctrlAlt, Qt::Key_F6},
+        {16, ctrlAlt, Qt::Key_Left},    {18, ctrlAlt, Qt::Key_Right},
+        {13, Qt::NoModifier, Qt::Key_MediaTogglePlayPause},
+        {15, Qt::NoModifier, Qt::Key_MediaStop},
+        {17, Qt::NoModifier, Qt::Key_MediaPrevious},
+        {19, Qt::NoModifier, Qt::Key_MediaNext},
+    };
+    for (const auto &binding : bindings)
+        m_hotKeys->Register(binding.id, binding.modifiers, binding.key);
+    connect(m_hotKeys, &CGlobalHotKeys::activated, this, &CQvTunaroDlg::OnHotKey);
+}
+
+void CQvTunaroDlg::OnHotKey(int id) {
+    const bool mini = m_core->Config().miniMode != 0;
+    switch (id) {
+        case 1:
+            OnCommand(32887);
+            break;
+        case 2:
+        case 3:
+        case 4:
+            if (!mini)
+                OnCommand(id == 2 ? 32885 : id == 3 ? 32884 : 32886);
+            break;
+        case 5:
+            OnCommand(32908);
+            break;
+        case 6:
+            if (m_skins)
+                for (size_t i = 0; i < m_skins->size(); ++i)
+                    if ((*m_skins)[i].name == m_core->Config().skin)
+                        SwitchSkinKeepingDock(int(i));
+            break;
+        case 10:
+        case 11:
+            OnCommand(id == 10 ? 32877 : 32878);
+            break;
+        case 12:
+        case 13:
+            OnCommand(32873);
+            break;
+        case 14:
+        case 15:
+            OnCommand(32874);
+            break;
+        case 16:
+        case 17:
+            OnCommand(32875);
+            break;
+        case 18:
+        case 19:
+            OnCommand(32876);
+            break;
+        default:
+            break;
+    }
+}
+
+// The desktop's media-player bus: now-playing publication (when notifyMsn
+// is on) and the transport commands of the desktop and the media keys.
+void CQvTunaroDlg::StartMpris() {
+    m_mpris = new CMprisPublisher(this);
+    if (!m_mpris->Start())
+        return;
+    connect(m_mpris, &CMprisPublisher::playPauseRequested, this, [this] { OnCommand(32873); });
+    connect(m_mpris, &CMprisPublisher::playRequested, this, [this] {
+        if (m_core->PlayState() != 5 && m_core->PlayState() != 3)
+            OnCommand(32873);
+    });
+    connect(m_mpris, &CMprisPublisher::pauseRequested, this, [this] {
+        if (m_core->PlayState() == 5)
+            OnCommand(32873);
+    });
+    connect(m_mpris, &CMprisPublisher::stopRequested, this, [this] { OnCommand(32874); });
+    connect(m_mpris, &CMprisPublisher::nextRequested, this, [this] { OnCommand(32876); });
+    connect(m_mpris, &CMprisPublisher::previousRequested, this, [this] { OnCommand(32875); });
+    connect(m_mpris, &CMprisPublisher::raiseRequested, this, [this] { ShowPlayer(); });
+    connect(m_mpris, &CMprisPublisher::quitRequested, this, [this] { OnCommand(32908); });
+}
+
+void CQvTunaroDlg::PublishNowPlaying(bool show) {
+    if (!m_mpris || !m_mpris->IsStarted())
+        return;
+    const MusicEntry *entry = m_core->Queue().Current();
+    if (!show || !entry) {
+        m_mpris->Clear();
+        return;
+    }
+    MprisTrack track;
+    track.title = entry->name.isEmpty() ? entry->DisplayName() : entry->name;
+    track.artist = entry->author;
+    if (entry->tags)
+        track.album = entry->tags->album;
+    track.lengthUs = qint64(entry->durationSec) * 1000000;
+    if (entry->type == kEntryLocalFile && !entry->localPath.isEmpty())
+        track.url = QUrl::fromLocalFile(entry->localPath).toString();
     else
-        show();
-    raise();
-    activateWindow();
+        track.url = entry->onlinePath;
+    const int state = m_core->PlayState();
+    m_mpris->Publish(track, state == 6 ? QStringLiteral("Paused")
+                            : state == 0 || state == -1 ? QStringLiteral("Stopped")
+                                                        : QStringLiteral("Playing"));
+}
+
+std::vector<MenuItemInfo> CQvTunaroDlg::MainMenuItems() const {
+    MainMenuState state;
+    const int playState = m_core->PlayState();
+    state.playing = playState == 5 || playState == 3;
+    state.signedIn = m_core->Services() && !m_core->Services()->SignedInAccount().isEmpty();
+    state.hasMusicHome = !GlobalIni().musicHome.isEmpty();
+    if (m_skins)
+        for (size_t i = 0; i < m_skins->size(); ++i) {
+            state.skinTitles.append((*m_skins)[i].title);
+            if ((*m_skins)[i].name == m_core->Config().skin)
+                state.currentSkin = int(i);
+        }
+    return BuildMainMenu(m_core->Config(), state);
+}
+
+void CQvTunaroDlg::ShowMainMenu(const QPoint &globalPos) {
+    if (!m_menu) {
+        m_menu = new CStylePopupMenu(this);
+        connect(m_menu, &CStylePopupMenu::commandChosen, this, &CQvTunaroDlg::OnCommand);
+    }
+    m_menu->Build(MainMenuItems());
+    m_menu->popup(globalPos);
+}
+
+void CQvTunaroDlg::ShowBalloon(const QString &title, const QString &text) {
+    if (m_tray)
+        m_tray->showMessage(title, text, QSystemTrayIcon::Information, kBalloonMs);
+}
+
+void CQvTunaroDlg::contextMenuEvent(QContextMenuEvent *event) {
+    ShowMainMenu(event->globalPos());
+    event->accept();
+}
+
+void CQvTunaroDlg::mouseDoubleClickEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton) {
+        SetMiniMode(true);
+        event->accept();
+        return;
+    }
+    CAbstractMusicEventDialog::mouseDoubleClickEvent(event);
+}
+
+void CQvTunaroDlg::changeEvent(QEvent *event) {
+    CAbstractMusicEventDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray)
+        QMetaObject::invokeMethod(this, [this] { MinimiseToTray(); }, Qt::QueuedConnection);
 }
 
 void CQvTunaroDlg::AddTrayIcon() {
@@ -502,28 +991,40 @@ void CQvTunaroDlg::AddTrayIcon() {
             [this](QSystemTrayIcon::ActivationReason why) {
                 if (why == QSystemTrayIcon::Trigger)
                     OnTrayClick(QDateTime::currentSecsSinceEpoch());
+                else if (why == QSystemTrayIcon::Context)
+                    ShowMainMenu(QCursor::pos());
             });
     m_tray->show();
 }
 
 void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
-    if (!isVisible() || isMinimized() || m_deactivatedAt != nowSeconds)
-        ShowAndRaise();
+    QWidget *player = m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get())
+                                                          : this;
+    if (!player->isVisible() || player->isMinimized() || m_deactivatedAt != nowSeconds)
+        ShowPlayer();
     else
         MinimiseToTray();
 }
 
+// Without a tray the window is minimised normally, so it can always come
+// back.
 void CQvTunaroDlg::MinimiseToTray() {
-    if (m_tray)
-        hide();
-    else
-        showMinimized();
+    if (m_tray) {
+        HideAll();
+        return;
+    }
+    QWidget *player = m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get())
+                                                          : this;
+    player->showMinimized();
 }
 
 void CQvTunaroDlg::Close() {
-    // The close-remind dialog and minimise-to-tray come with the settings
-    // and tray; until then closing ends the player.
-    if (m_quit)
+    AppConfig &config = m_core->Config();
+    if (config.remindClose && !CCloseRemindDlg::Ask(&config, this))
+        return;
+    if (config.minimizeSys)
+        MinimiseToTray();
+    else if (m_quit)
         m_quit();
 }
 

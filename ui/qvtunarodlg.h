@@ -6,20 +6,26 @@
 // and turns every command into a core call. All playback decisions are the
 // core's.
 //
-// Not built here yet (seams): the play-list window (107), the lyric window
-// (106), the web window and its one-shot timer, the mini player, the menus,
-// the tray balloons, hot keys and the sign-in dialog. Their commands only flip
-// the configuration flag and the toggle button (ToggleSatellite).
+// It owns the satellite windows (play list, lyrics, web window, mini
+// player) and shows, hides and docks them with itself; the tray icon with
+// its menu and balloons; the global hot keys; the media-player bus
+// publication; file drops; the hand-over from a second start and the web
+// commands.
 //
 // User-interface thread only.
 
 #include "app/playercore.h"
+#include "app/webcommand.h"
 #include "skin/abstractmusiceventdialog.h"
+#include "skin/stylepopupmenu.h"
 
 #include <QBasicTimer>
+#include <QPointer>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 
 class CStyleButton;
 class CStyleSlider;
@@ -28,6 +34,23 @@ class CPlayTimeComponent;
 class CPlayEffectComponent;
 class AlbumStore;
 class QSystemTrayIcon;
+class CLyricDlg;
+class CPlayListDlg;
+class CLiveDlg;
+class CMiniPlayerDlg;
+class CGlobalHotKeys;
+class CMprisPublisher;
+class CStyleDropTarget;
+struct CSkinInfo;
+
+// Messages of the main window beyond the styled controls' ones.
+enum MainWindowMessage {
+    WM_ADD_WEB_ENTRIES = 10459,  // wParam 1: play; lParam: WebEntries*
+    WM_SHOW_BALLOON = 10461,     // lParam: const QString[2] (title, text)
+    WM_UPDATE_NOTICE = 10462,
+    WM_RECOMMENDATION = 10463,
+    WM_REFRESH_MINI = 10472,
+};
 
 // Control identifiers of template 102 (also the command numbers).
 enum MainControlId {
@@ -63,9 +86,23 @@ public:
     CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentWindow = nullptr);
     ~CQvTunaroDlg() override;
 
-    // Builds the window from the skin and starts the core's timers. False
-    // when the layout is missing (the message was shown).
+    // Builds the window and the lyric and play-list windows from the skin
+    // and starts the core's timers. False when a layout is missing (the
+    // message was shown).
     bool Init(const QRect &restoreRect = QRect());
+    // The skins of the menu (catalogue order); may stay unset.
+    void SetSkinCatalog(const std::vector<CSkinInfo> *catalog) { m_skins = catalog; }
+    // Begins the main stage: builds the web window, restores the last
+    // position and shows the main window or the mini player. False when the
+    // web window cannot be built.
+    bool EnterMainStage();
+    // Shows the main window (or the mini player in mini mode) with its
+    // satellites and brings it forward.
+    void ShowPlayer();
+    // Mini player on or off (stored in miniMode).
+    void SetMiniMode(bool on);
+    // Stores the satellite windows' rectangles in the configuration.
+    void StoreWindowRects();
 
     // Runs one command of the window (control or menu id).
     void OnCommand(int id);
@@ -74,11 +111,26 @@ public:
     // Mouse wheel: steps of +1 (up) or -1 (down), 5 volume each.
     void OnWheelSteps(int steps);
     // The hand-over from a second start: "add <paths>" or "play <paths>"
-    // adds the paths to the current album (and plays the first for play).
-    // Returns false when the text is not such a command.
-    bool OnHandOverText(const QString &text);
-    // Shows, raises and activates the window (tray click, hand-over).
-    void ShowAndRaise();
+    // adds the paths to the current album (and plays the first for play);
+    // any other text is a web command. Ignored before the main stage.
+    void OnHandOverText(const QString &text);
+    // Runs a web command (ignored when malformed).
+    void RunWebCommand(const QString &text);
+    // Entries a web command looked up: into the current album, or (play)
+    // into the preview album, playing the first.
+    void AddWebEntries(WebEntries entries, bool play);
+    // A global hot key of the table (id 1..19).
+    void OnHotKey(int id);
+    // Files dropped on the window: to the play list, the first one plays.
+    void DropPaths(const QStringList &paths);
+    // What a drop on the main window takes: playable and play-list files,
+    // folders.
+    static bool AcceptsDroppedPath(const QString &path);
+    // The main menu as it would open now.
+    std::vector<MenuItemInfo> MainMenuItems() const;
+    void ShowMainMenu(const QPoint &globalPos);
+    // A balloon over the tray icon (information kind, 10 s).
+    void ShowBalloon(const QString &title, const QString &text);
 
     // The tray click: brings the player back when it is hidden, minimised
     // or was not just deactivated (nowSeconds is the current time);
@@ -102,6 +154,13 @@ public:
 
     // The controls (for the window's own tests and the satellite windows).
     CStyleButton *Button(int id) const;
+    CLyricDlg *LyricWindow() const { return m_lyric.get(); }
+    CPlayListDlg *PlayListWindow() const { return m_playList.get(); }
+    CLiveDlg *LiveWindow() const { return m_live.get(); }
+    CMiniPlayerDlg *MiniPlayer() const { return m_mini.get(); }
+    bool LiveWindowDue() const { return m_liveDue; }
+    bool LiveTimerActive() const { return m_liveTimer.isActive(); }
+    CMprisPublisher *Mpris() const { return m_mpris; }
     CStyleSlider *PositionSlider() const { return m_positionSlider; }
     CStyleSlider *VolumeSlider() const { return m_volumeSlider; }
     CStyleMirrorTextBox *NowPlaying() const { return m_nowPlaying; }
@@ -115,6 +174,9 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     class Target;
@@ -123,6 +185,17 @@ private:
     void SetVolume(int volume);
     void SetPlayMode(int mode);
     void ToggleSatellite(int &flag, int buttonId);
+    void ShowMainWindow();
+    void HideAll();
+    void ApplySatellites();
+    void SetWindowShown(CAbstractLayoutDialog *window, bool shown);
+    void ShowLiveWindowNow();
+    void ApplyOnTop();
+    void SwitchSkinKeepingDock(int index);
+    void RegisterHotKeys();
+    void StartMpris();
+    void PublishNowPlaying(bool show);
+    bool BuildMiniPlayer();
     void ReflectPlayButtons();
     QString CurrentDisplayName() const;
     void Close();
@@ -148,4 +221,22 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     qint64 m_deactivatedAt = 0;
     std::function<void()> m_quit;
+
+    std::unique_ptr<CLyricDlg> m_lyric;
+    std::unique_ptr<CPlayListDlg> m_playList;
+    std::unique_ptr<CLiveDlg> m_live;
+    std::unique_ptr<CMiniPlayerDlg> m_mini;
+    // Windows shown at least once (their rectangles are worth saving) and
+    // the ones that still need their first placement beside this window.
+    std::set<const QWidget *> m_everShown;
+    std::set<const QWidget *> m_unplaced;
+    QBasicTimer m_liveTimer;  // timer 102, one shot
+    bool m_liveDue = false;
+    bool m_notStarted = true;
+    const std::vector<CSkinInfo> *m_skins = nullptr;
+    CStylePopupMenu *m_menu = nullptr;
+    CStyleDropTarget *m_drop = nullptr;
+    CGlobalHotKeys *m_hotKeys = nullptr;
+    CMprisPublisher *m_mpris = nullptr;
+    CWebCommandWorker m_webWorker;
 };

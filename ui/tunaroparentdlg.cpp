@@ -2,24 +2,9 @@
 
 #include "app/playercore.h"
 #include "ui/qvtunarodlg.h"
+#include "ui/windowrects.h"
 
 #include <QApplication>
-#include <QScreen>
-
-namespace {
-
-// A saved rectangle that is set and lies on a screen, else a null one.
-QRect UsableRect(const ConfigRect &saved) {
-    const QRect rect(QPoint(saved.left, saved.top), QPoint(saved.right - 1, saved.bottom - 1));
-    if (rect.isEmpty())
-        return QRect();
-    for (QScreen *screen : QApplication::screens())
-        if (screen->geometry().intersects(rect))
-            return rect;
-    return QRect();
-}
-
-}  // namespace
 
 CTunaroParentDlg::CTunaroParentDlg(PlayerCore *core, AlbumStore *store)
     : CAbstractLayoutDialog(178), m_core(core), m_store(store) {}
@@ -32,9 +17,10 @@ CTunaroParentDlg::~CTunaroParentDlg() {
 // A shown, not minimised main window leaves its rectangle in mainDlgRect.
 void CTunaroParentDlg::StoreMainRect() {
     if (m_main && !m_main->isMinimized() && m_main->isVisible()) {
-        const QRect r = m_main->geometry();
-        m_core->Config().mainDlgRect = ConfigRect{r.top(), r.right() + 1, r.bottom() + 1, r.left()};
+        m_core->Config().mainDlgRect = ToConfigRect(m_main->geometry());
     }
+    if (m_main)
+        m_main->StoreWindowRects();
 }
 
 bool CTunaroParentDlg::Init() {
@@ -49,10 +35,8 @@ bool CTunaroParentDlg::Init() {
     return true;
 }
 
-void CTunaroParentDlg::EnterMainStage() {
-    m_core->RestoreLastPosition();
-    if (m_main)
-        m_main->ShowAndRaise();
+bool CTunaroParentDlg::EnterMainStage() {
+    return m_main && m_main->EnterMainStage();
 }
 
 void CTunaroParentDlg::Exec() {

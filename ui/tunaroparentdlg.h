@@ -28,9 +28,10 @@ public:
     // mainDlgRect. False when the core or a window cannot be built: the
     // caller runs the emergency save and ends the process with -1.
     bool Init();
-    // Enters the main stage: restores the last position and shows the
-    // main window.
-    void EnterMainStage();
+    // Enters the main stage: builds the web window, restores the last
+    // position and shows the main window (or the mini player). False when a
+    // window cannot be built (emergency save and exit, as for Init).
+    bool EnterMainStage();
     // Runs until Quit.
     void Exec();
     // Ends Exec (the close button, quit command, termination).

@@ -50,7 +50,8 @@ std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
 }
 
 // A message from a second start: the tray click shows the player; a copy
-// of "add "/"play " paths adds them to the current album.
+// of "add "/"play " paths adds them to the current album, any other text is
+// a web command.
 void HandOver(CQvTunaroDlg *window, const HandOverMessage &message) {
     if (message.isCopyData)
         std::fprintf(stderr, "QvTunaro: hand-over: %s\n", qPrintable(message.text));
@@ -59,13 +60,11 @@ void HandOver(CQvTunaroDlg *window, const HandOverMessage &message) {
                      static_cast<long long>(message.wParam),
                      static_cast<long long>(message.lParam));
     if (message.isCopyData) {
-        if (!window->OnHandOverText(message.text))
-            std::fprintf(stderr, "QvTunaro: web command not handled yet: %s\n",
-                         qPrintable(message.text));
+        window->OnHandOverText(message.text);
         return;
     }
     if (message.message == WM_TRAY_NOTIFY && message.lParam == kTrayLeftButtonUp)
-        window->ShowAndRaise();
+        window->ShowPlayer();
 }
 
 // Builds the parent dialog and the main window and runs the event loop
@@ -80,13 +79,18 @@ void RunParentDialog(CQvTunaroApp &app) {
         std::fprintf(stderr, "QvTunaro: the main window cannot be built\n");
         std::_Exit(-1);
     }
+    parent.MainDlg()->SetSkinCatalog(&g_skinCatalog);
     QObject::connect(app.Instance(), &CSingleInstance::messageReceived, parent.MainDlg(),
                      [&parent](const HandOverMessage &message) {
                          HandOver(parent.MainDlg(), message);
                      });
     QuitEventLoopOnTermination();
     QApplication::setQuitOnLastWindowClosed(false);
-    parent.EnterMainStage();
+    if (!parent.EnterMainStage()) {
+        app.EmergencySave();
+        std::fprintf(stderr, "QvTunaro: the web window cannot be built\n");
+        std::_Exit(-1);
+    }
     std::fprintf(stderr, "QvTunaro: running\n");
     parent.Exec();
 }

@@ -17,6 +17,14 @@
 #include "ui/playeffectcomponent.h"
 #include "ui/playtimecomponent.h"
 
+#include "ui/closereminddlg.h"
+#include "ui/lyricdlg.h"
+#include "ui/livedlg.h"
+#include "ui/mainmenu.h"
+#include "ui/minidlg.h"
+#include "ui/playlistdlg.h"
+#include "ui/windowrects.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -24,7 +32,29 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
+
+// The service's entry lookup: every id names a local file of the test.
+class LookupServices : public CPlayerServices {
+public:
+    std::vector<std::unique_ptr<MusicEntry>> LookUpEntries(const QString &method,
+                                                           const QStringList &first,
+                                                           const QStringList &) override {
+        std::vector<std::unique_ptr<MusicEntry>> entries;
+        lastMethod = method;
+        for (const QString &id : first)
+            if (files.count(id)) {
+                auto entry = EntryFromText(files.at(id));
+                if (entry)
+                    entries.push_back(std::move(entry));
+            }
+        return entries;
+    }
+    std::map<QString, QString> files;
+    QString lastMethod;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -55,12 +85,14 @@ protected:
         config->downloadPath = m_dir.filePath("dl");
         auto engine =
             std::make_unique<CDShowPlayerWrapper>(m_bridge.get(), QString(QV_DIST_DIR) + "/");
+        auto services = std::make_unique<LookupServices>();
+        m_services = services.get();
         m_core = std::make_unique<PlayerCore>(std::move(config), std::move(engine), m_bridge.get(),
-                                              m_store.get());
+                                              m_store.get(), std::move(services));
         ASSERT_TRUE(m_core->Initialize());
         m_window = std::make_unique<CQvTunaroDlg>(m_core.get(), m_store.get());
         ASSERT_TRUE(m_window->Init());
-        m_window->show();
+        ASSERT_TRUE(m_window->EnterMainStage());
     }
 
     void TearDown() override {
@@ -84,7 +116,16 @@ protected:
 
     AppConfig &Config() { return m_core->Config(); }
 
+    Album *CurrentAlbum() const { return m_store->FindAlbum(m_store->CurrentAlbumId()); }
+    // Hands text over as a second start would, and waits until the current
+    // album holds count entries.
+    bool HandOver(const QString &text, int count) {
+        m_window->OnHandOverText(text);
+        return WaitFor([&] { return CurrentAlbum()->Count() == count; }, 10000);
+    }
+
     QTemporaryDir m_dir;
+    LookupServices *m_services = nullptr;
     std::unique_ptr<CDownloadBridge> m_bridge;
     std::unique_ptr<AlbumStore> m_store;
     std::unique_ptr<PlayerCore> m_core;
@@ -178,18 +219,16 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
     const QString a = Tone("first", 3), b = Tone("second", 3);
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
-    Album *album = m_store->FindAlbum(m_store->CurrentAlbumId());
-    EXPECT_FALSE(m_window->OnHandOverText("openUrl&x&y"));  // a web command, not a hand-over
-    EXPECT_TRUE(m_window->OnHandOverText("add " + b));
-    ASSERT_EQ(album->Count(), 1);
+    Album *album = CurrentAlbum();
+    m_window->OnHandOverText("openUrl&x&y");  // a malformed web command: ignored
+    ASSERT_TRUE(HandOver("add " + b, 1));
     EXPECT_EQ(m_core->PlayState(), 0);
     EXPECT_TRUE(m_window->Button(kIdPlay)->isVisible());
 
     Config().repeat = 1;
     Config().playMode = 1;
-    EXPECT_TRUE(m_window->OnHandOverText("play  " + a + " "));
-    ASSERT_EQ(album->Count(), 2);
-    ASSERT_EQ(m_core->Queue().Current(), album->EntryAt(1));
+    ASSERT_TRUE(HandOver("play  " + a + " ", 2));
+    ASSERT_TRUE(WaitFor([&] { return m_core->Queue().Current() == album->EntryAt(1); }, 5000));
     ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == 5; }, 10000));
     EXPECT_TRUE(m_window->Button(kIdPause)->isVisible());
     EXPECT_FALSE(m_window->Button(kIdPlay)->isVisible());
@@ -233,9 +272,9 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
 TEST_F(MainWindowTest, TheEighthBufferingReportPlaysTheNextEntry) {
     const QString a = Tone("a", 1), b = Tone("b", 1);
     ASSERT_FALSE(a.isEmpty());
-    EXPECT_TRUE(m_window->OnHandOverText("add " + a));
-    EXPECT_TRUE(m_window->OnHandOverText("add " + b));
-    Album *album = m_store->FindAlbum(m_store->CurrentAlbumId());
+    ASSERT_TRUE(HandOver("add " + a, 1));
+    ASSERT_TRUE(HandOver("add " + b, 2));
+    Album *album = CurrentAlbum();
     m_core->Queue().SetEntries({album->EntryAt(0), album->EntryAt(1)}, 0);
     m_window->OnPlayState(1);
     for (int i = 0; i < 7; ++i)
@@ -285,4 +324,182 @@ TEST_F(MainWindowTest, TrayClickHidesAnActivePlayerAndBringsItBack) {
     m_window->OnTrayClick(now + 1);
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->isMinimized());
+}
+
+TEST_F(MainWindowTest, CloseAsksFirstThenGoesToTheTrayOrQuits) {
+    int quits = 0;
+    m_window->SetQuitHandler([&] { ++quits; });
+    int asked = 0;
+    bool answer = false;
+    CCloseRemindDlg::SetPresenter([&](AppConfig *) {
+        ++asked;
+        return answer;
+    });
+    struct Case {
+        int remindClose;
+        int minimizeSys;
+        bool answer;
+        int asks;
+        int quits;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {1, 0, false, 1, 0, false},  // cancelled: nothing happens
+        {1, 0, true, 1, 1, false},   // confirmed: quit
+        {0, 1, true, 0, 0, true},    // not asked: to the tray, still running
+        {0, 0, true, 0, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.remindClose * 10 + c.minimizeSys);
+        m_window->ShowPlayer();
+        asked = quits = 0;
+        answer = c.answer;
+        Config().remindClose = c.remindClose;
+        Config().minimizeSys = c.minimizeSys;
+        m_window->OnCommand(kIdClose);
+        EXPECT_EQ(asked, c.asks);
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(!m_window->isVisible() || m_window->isMinimized(), c.hidden);
+    }
+    CCloseRemindDlg::SetPresenter({});
+}
+
+TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) {
+    // Shown with the main window at the main stage; placed beside it the
+    // first time: the play list to the right, the lyrics below.
+    CPlayListDlg *list = m_window->PlayListWindow();
+    CLyricDlg *lyric = m_window->LyricWindow();
+    ASSERT_TRUE(list && lyric && m_window->LiveWindow());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_TRUE(lyric->isVisible());
+    const QRect main = m_window->geometry();
+    EXPECT_EQ(list->geometry().topLeft(), QPoint(main.right() + 1, main.top()));
+    EXPECT_EQ(lyric->geometry().topLeft(), QPoint(main.left(), main.bottom() + 1));
+    // The web window is due a few seconds later, not at once.
+    EXPECT_FALSE(m_window->LiveWindow()->isVisible());
+    EXPECT_TRUE(m_window->LiveTimerActive());
+
+    m_window->OnCommand(32884);
+    EXPECT_FALSE(list->isVisible());
+    m_window->OnHotKey(3);
+    EXPECT_TRUE(list->isVisible());
+    m_window->OnCommand(kIdToggleLive);  // off: the pending showing is dropped
+    EXPECT_FALSE(m_window->LiveTimerActive());
+    m_window->OnCommand(kIdToggleLive);
+    EXPECT_TRUE(m_window->LiveWindow()->isVisible());
+
+    // Mini mode hides everything else; the window hot keys are ignored there.
+    m_window->OnCommand(kIdMini);
+    ASSERT_TRUE(m_window->MiniPlayer());
+    EXPECT_EQ(Config().miniMode, 1);
+    EXPECT_TRUE(m_window->MiniPlayer()->isVisible());
+    for (QWidget *w : std::initializer_list<QWidget *>{m_window.get(), list, lyric, m_window->LiveWindow()})
+        EXPECT_FALSE(w->isVisible());
+    m_window->OnHotKey(3);
+    EXPECT_EQ(Config().showPl, 1);
+    m_window->OnHotKey(1);
+    EXPECT_EQ(Config().miniMode, 0);
+    EXPECT_FALSE(m_window->MiniPlayer()->isVisible());
+    EXPECT_TRUE(m_window->isVisible() && list->isVisible() && lyric->isVisible());
+
+    // The rectangles of the windows that were shown are kept for the next start.
+    m_window->StoreWindowRects();
+    EXPECT_EQ(UsableRect(Config().plDlgRect), list->geometry());
+    EXPECT_EQ(UsableRect(Config().miniDlgRect), m_window->MiniPlayer()->geometry());
+}
+
+TEST_F(MainWindowTest, SkinSwitchFromTheMenuKeepsDockedWindowsOnTheirSide) {
+    const auto catalog = LoadSkinCatalog(QString(QV_SOURCE_DIR) + "/skins/");
+    ASSERT_GE(catalog.size(), 2u);
+    m_window->SetSkinCatalog(&catalog);
+    int light = -1;
+    for (size_t i = 0; i < catalog.size(); ++i)
+        if (catalog[i].name == "light")
+            light = int(i);
+    ASSERT_GE(light, 0);
+    // The menu lists the skins with the current one checked.
+    const auto menu = m_window->MainMenuItems();
+    const MenuItemInfo *skins = nullptr;
+    for (const MenuItemInfo &item : menu)
+        if (item.text == QStringLiteral("皮肤"))
+            skins = &item;
+    ASSERT_TRUE(skins);
+    EXPECT_EQ(skins->submenu[size_t(light)].id, kSkinMenuBase + light);
+    EXPECT_FALSE(skins->submenu[size_t(light)].checked);
+
+    CPlayListDlg *list = m_window->PlayListWindow();
+    CLyricDlg *lyric = m_window->LyricWindow();
+    SkinEventHooks hooks;
+    hooks.storeSkinName = [&](const QString &name) { Config().skin = name; };
+    SetSkinEventHooks(hooks);
+    m_window->OnCommand(kSkinMenuBase + light);
+    SetSkinEventHooks({});
+    EXPECT_EQ(Config().skin, "light");
+    const QRect main = m_window->geometry();
+    EXPECT_EQ(list->geometry().topLeft(), QPoint(main.right() + 1, main.top()));
+    EXPECT_EQ(lyric->geometry().topLeft(), QPoint(main.left(), main.bottom() + 1));
+    m_window->SetSkinCatalog(nullptr);
+}
+
+TEST_F(MainWindowTest, WebCommandsLookUpTheirEntriesAndPlayFromThePreviewAlbum) {
+    const QString a = Tone("web", 2);
+    ASSERT_FALSE(a.isEmpty());
+    m_services->files["17"] = a;
+    Album *preview = m_store->PreviewAlbum();
+    ASSERT_TRUE(preview);
+    // One value after the command word: ignored; a pair: played.
+    m_window->OnHandOverText("playMusic&17");
+    m_window->OnHandOverText("playMusic&17&0");
+    ASSERT_TRUE(WaitFor([&] { return preview->Count() == 1; }, 10000));
+    EXPECT_EQ(m_services->lastMethod, "tunaro.getMusicListById");
+    ASSERT_TRUE(WaitFor([&] { return m_core->Queue().Current() == preview->EntryAt(0); }, 5000));
+    EXPECT_EQ(m_store->PlayingAlbumId(), preview->Id());
+    EXPECT_FALSE(m_window->PlayListWindow()->IsLoading());
+    // "addAlbum" adds to the album shown (now the preview) without playing.
+    EXPECT_EQ(CurrentAlbum(), preview);
+    m_window->OnHandOverText("addAlbum&17&x");
+    ASSERT_TRUE(WaitFor([&] { return preview->Count() == 2; }, 10000));
+    EXPECT_EQ(m_services->lastMethod, "tunaro.getMusicListByAlbumId");
+    m_core->Stop();
+}
+
+TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
+    Config().playMode = 2;
+    Config().repeat = 0;
+    Config().transparent = 179;
+    Config().playEffect = -1;
+    auto find = [](const std::vector<MenuItemInfo> &items, int id, auto &self) -> const MenuItemInfo * {
+        for (const MenuItemInfo &item : items) {
+            if (item.id == id && !item.separator && item.submenu.empty())
+                return &item;
+            if (const MenuItemInfo *sub = self(item.submenu, id, self))
+                return sub;
+        }
+        return nullptr;
+    };
+    const auto menu = m_window->MainMenuItems();
+    const std::pair<int, bool> checks[] = {{32882, true}, {32881, false}, {32883, false},
+                                           {32895, true}, {32892, false}, {33018, true}};
+    for (const auto &[id, checked] : checks) {
+        SCOPED_TRACE(id);
+        const MenuItemInfo *item = find(menu, id, find);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->checked, checked);
+    }
+}
+
+TEST(MainWindowDrops, TakePlayableAndPlayListFilesAndFolders) {
+    QTemporaryDir dir;
+    const std::pair<QString, bool> cases[] = {
+        {dir.path(), true},
+        {dir.filePath("a.mp3"), true},
+        {dir.filePath("b.FLAC"), true},
+        {dir.filePath("list.m3u"), true},
+        {dir.filePath("notes.txt"), false},
+        {dir.filePath("cover.jpg"), false},
+    };
+    for (const auto &[path, accepted] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(CQvTunaroDlg::AcceptsDroppedPath(path), accepted);
+    }
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Saved window rectangles of the configuration (left, top, right, bottom
+// with right and bottom exclusive) and the docking of a satellite window to
+// a side of the main window.
+
+#include "app/appconfig.h"
+
+#include <QRect>
+
+// A saved rectangle that is set and lies on a screen, else a null one.
+QRect UsableRect(const ConfigRect &saved);
+ConfigRect ToConfigRect(const QRect &rect);
+
+enum class DockSide { None, Right, Below, Left, Above };
+
+struct DockPlacement {
+    DockSide side = DockSide::None;
+    int offset = 0;  // along the shared edge, from the main window's top or left
+};
+
+// On which side of main the window sits edge to edge (overlapping along
+// the edge), and where along it.
+DockPlacement DockPlacementOf(const QRect &main, const QRect &window);
+// The top-left corner that puts a window of size at placement beside main.
+QPoint DockedPosition(const QRect &main, const QSize &size, const DockPlacement &placement);
