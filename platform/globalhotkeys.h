@@ -2,8 +2,9 @@
 // CGlobalHotKeys: system-wide key bindings (X11 key grabs on the root
 // window, seen through a native event filter). A binding that cannot be
 // registered (no X11 display, e.g. Wayland or offscreen; key taken by
-// another program; the same key registered twice) returns false and simply
-// does not work. A grab is made for every combination of the lock
+// another program; the same key registered twice; a key the X server acts
+// on itself, as the keyboard map's Ctrl+Alt+F1..F12 console switches)
+// returns false and simply does not work. A grab is made for every combination of the lock
 // modifiers (Caps Lock, Num Lock) so a binding works whatever their state.
 //
 // User-interface thread only. The X11 headers stay out of this header:
