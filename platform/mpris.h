@@ -5,14 +5,15 @@
 // org.mpris.MediaPlayer2.Player). Publishing sets the track metadata and the
 // playback status; clearing sets empty metadata and "Stopped". Commands from
 // the desktop and media keys (PlayPause, Play, Pause, Stop, Next, Previous,
-// Raise, Quit) arrive as signals. Properties changes are announced with
-// org.freedesktop.DBus.Properties.PropertiesChanged.
+// Raise, Quit, setting Volume) arrive as signals. Properties changes are
+// announced with org.freedesktop.DBus.Properties.PropertiesChanged.
 //
-// Without a session bus Start returns false and everything else does
-// nothing. User-interface thread only.
+// Without a session bus Start returns false and everything else only keeps
+// the state. User-interface thread only: bus calls are answered there.
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 struct MprisTrack {
     QString title;
@@ -26,18 +27,29 @@ class CMprisPublisher : public QObject {
     Q_OBJECT
 
 public:
-    explicit CMprisPublisher(QObject *parent = nullptr);
-    ~CMprisPublisher() override;
+    static const char kServiceName[];  // "org.mpris.MediaPlayer2.QvTunaro"
+    static const char kObjectPath[];   // "/org/mpris/MediaPlayer2"
 
-    // Registers the service name and object. False without a bus or when
-    // the name is taken.
-    bool Start();
+    explicit CMprisPublisher(QObject *parent = nullptr);
+    ~CMprisPublisher() override;  // leaves the bus
+
+    // Registers the service name and object on the bus at busAddress (the
+    // session bus when empty). False without a bus or when the name is
+    // taken. State set before Start is published by it.
+    bool Start(const QString &busAddress = QString());
     bool IsStarted() const { return m_started; }
 
-    // status: "Playing", "Paused" or "Stopped".
+    // status: "Playing", "Paused" or "Stopped"; any other text is ignored.
     void Publish(const MprisTrack &track, const QString &status);
     void SetPlaybackStatus(const QString &status);
     void Clear();
+    // volume 0.0 - 1.0, as the player's volume slider shows it.
+    void SetVolume(double volume);
+
+    // The values the bus interfaces read.
+    QString PlaybackStatus() const { return m_status; }
+    QVariantMap Metadata() const { return m_metadata; }
+    double Volume() const { return m_volume; }
 
 signals:
     void playPauseRequested();
@@ -48,7 +60,16 @@ signals:
     void previousRequested();
     void raiseRequested();
     void quitRequested();
+    void volumeRequested(double volume);  // 0.0 - 1.0, already clamped
 
 private:
+    void AnnouncePlayerChanges(const QVariantMap &changed);
+
     bool m_started = false;
+    QString m_connectionName;  // empty for the shared session bus
+    QObject *m_busObject = nullptr;
+    QString m_status = "Stopped";
+    QVariantMap m_metadata;
+    double m_volume = 1.0;
+    quint64 m_trackNumber = 0;
 };

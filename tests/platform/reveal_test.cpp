@@ -1,0 +1,36 @@
+#include "platform/reveal.h"
+
+#include <QDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+// The file manager receives a URI: every character that would end or bend
+// it ('#', '?', '%', spaces, line breaks) and every non-ASCII byte must be
+// percent-encoded, and decoding must give back the very same path.
+TEST(Reveal, OddFileNamesBecomeUrisThatDecodeToTheSamePath) {
+    const struct {
+        QString path;
+        const char *uri;
+    } cases[] = {
+        {"/music/a b#1?.mp3", "file:///music/a%20b%231%3F.mp3"},
+        {"/music/100%.flac", "file:///music/100%25.flac"},
+        {"/music/周杰伦/夜曲.mp3", "file:///music/%E5%91%A8%E6%9D%B0%E4%BC%A6/%E5%A4%9C%E6%9B%B2.mp3"},
+        {"/music/two\nlines.wav", "file:///music/two%0Alines.wav"},
+        {"/music/[live] a;b=c&d,e+f'(g)!.ape", nullptr},
+        {"/music/x/../y/./z.mp3", "file:///music/y/z.mp3"},
+    };
+    for (const auto &c : cases) {
+        const QString uri = RevealUri(c.path);
+        if (c.uri) {
+            EXPECT_EQ(uri, QString(c.uri)) << c.path.toStdString();
+        }
+        for (QChar ch : uri)
+            EXPECT_TRUE(ch.unicode() > 32 && ch.unicode() < 127) << uri.toStdString();
+        ASSERT_TRUE(uri.startsWith("file:///"));
+        EXPECT_EQ(QUrl::fromPercentEncoding(uri.mid(7).toLatin1()), QDir::cleanPath(c.path)) << uri.toStdString();
+    }
+}
+
+TEST(Reveal, ARelativePathIsMadeAbsolute) {
+    EXPECT_EQ(RevealUri("sub/a.mp3"), QUrl::fromLocalFile(QDir::current().absoluteFilePath("sub/a.mp3")).toEncoded());
+}
