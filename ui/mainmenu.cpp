@@ -13,6 +13,12 @@ MenuItemInfo Item(const QString &text, int id, bool checked = false, bool enable
     return item;
 }
 
+// The menu text with the hot key's binding as its shortcut text.
+QString WithKey(const QString &text, const MainMenuState &state, int hotKey) {
+    const auto it = state.hotKeyTexts.find(hotKey);
+    return it == state.hotKeyTexts.end() ? text : text + QLatin1Char('\t') + it->second;
+}
+
 MenuItemInfo Separator() {
     MenuItemInfo item;
     item.separator = true;
@@ -57,16 +63,15 @@ int TransparencyPresetAlpha(int menuId) {
 std::vector<MenuItemInfo> BuildMainMenu(const AppConfig &config, const MainMenuState &state) {
     const bool mini = config.miniMode != 0;
     std::vector<MenuItemInfo> menu;
-    menu.push_back(Item(state.playing ? QStringLiteral("暂停\tCtrl+Alt+F5")
-                                      : QStringLiteral("播放\tCtrl+Alt+F5"),
+    menu.push_back(Item(WithKey(state.playing ? QStringLiteral("暂停") : QStringLiteral("播放"), state, 12),
                         32873));
-    menu.push_back(Item(QStringLiteral("停止\tCtrl+Alt+F6"), 32874));
-    menu.push_back(Item(QStringLiteral("上一首\tCtrl+Alt+Left"), 32875));
-    menu.push_back(Item(QStringLiteral("下一首\tCtrl+Alt+Right"), 32876));
+    menu.push_back(Item(WithKey(QStringLiteral("停止"), state, 14), 32874));
+    menu.push_back(Item(WithKey(QStringLiteral("上一首"), state, 16), 32875));
+    menu.push_back(Item(WithKey(QStringLiteral("下一首"), state, 18), 32876));
     menu.push_back(Separator());
     menu.push_back(SubMenu(QStringLiteral("音量"),
-                           {Item(QStringLiteral("增大音量\tCtrl+Alt+Up"), 32877),
-                            Item(QStringLiteral("减小音量\tCtrl+Alt+Down"), 32878),
+                           {Item(WithKey(QStringLiteral("增大音量"), state, 10), 32877),
+                            Item(WithKey(QStringLiteral("减小音量"), state, 11), 32878),
                             Item(QStringLiteral("静音"), 32879, config.mute != 0)}));
     menu.push_back(SubMenu(QStringLiteral("播放模式"),
                            {Item(QStringLiteral("单曲播放"), 32880, config.playMode == 0),
@@ -75,10 +80,10 @@ std::vector<MenuItemInfo> BuildMainMenu(const AppConfig &config, const MainMenuS
                             Separator(),
                             Item(QStringLiteral("循环播放"), 32883, config.repeat != 0)}));
     menu.push_back(Separator());
-    menu.push_back(Item(QStringLiteral("歌词窗口\tCtrl+Alt+F2"), 32885, config.showLrc != 0, !mini));
-    menu.push_back(Item(QStringLiteral("播放列表\tCtrl+Alt+F3"), 32884, config.showPl != 0, !mini));
-    menu.push_back(Item(QStringLiteral("在线音乐\tCtrl+Alt+F4"), 32886, config.showLive != 0, !mini));
-    menu.push_back(Item(QStringLiteral("迷你模式\tCtrl+Alt+F1"), 32887, mini));
+    menu.push_back(Item(WithKey(QStringLiteral("歌词窗口"), state, 2), 32885, config.showLrc != 0, !mini));
+    menu.push_back(Item(WithKey(QStringLiteral("播放列表"), state, 3), 32884, config.showPl != 0, !mini));
+    menu.push_back(Item(WithKey(QStringLiteral("在线音乐"), state, 4), 32886, config.showLive != 0, !mini));
+    menu.push_back(Item(WithKey(QStringLiteral("迷你模式"), state, 1), 32887, mini));
     menu.push_back(Item(QStringLiteral("总在最前"), 32888,
                         mini ? config.miniOnTop != 0 : config.onTop != 0));
     menu.push_back(SubMenu(QStringLiteral("频谱显示"),
@@ -100,6 +105,6 @@ std::vector<MenuItemInfo> BuildMainMenu(const AppConfig &config, const MainMenuS
                             Item(QStringLiteral("关于 QvTunaro..."), 33009)}));
     menu.push_back(Separator());
     menu.push_back(Item(QStringLiteral("最小化到托盘"), 32907));
-    menu.push_back(Item(QStringLiteral("退出\tCtrl+Alt+Q"), 32908));
+    menu.push_back(Item(WithKey(QStringLiteral("退出"), state, 5), 32908));
     return menu;
 }

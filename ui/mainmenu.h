@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <map>
+
 #include <vector>
 
 class AppConfig;
@@ -23,6 +25,7 @@ struct MainMenuState {
     bool settingsAvailable = false; // the settings and equaliser windows exist
     bool updaterAvailable = false;  // the updater program is installed
     bool hasMusicHome = false;      // global.ini names the music home page
+    std::map<int, QString> hotKeyTexts;  // hot key id -> its key text, when registered
 };
 
 std::vector<MenuItemInfo> BuildMainMenu(const AppConfig &config, const MainMenuState &state);

@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QScreen>
 #include <QUrl>
 #include <QIcon>
@@ -668,6 +669,8 @@ void CQvTunaroDlg::OnPlayTick() {
         m_time->SetSeconds(static_cast<int>(position));
     }
     m_volumeSlider->SetPosition(config.mute ? 0 : Clamp100(config.volume));
+    if (m_mpris && m_mpris->IsStarted())
+        m_mpris->SetVolume((config.mute ? 0 : Clamp100(config.volume)) / 100.0);
     Button(kIdSoundOff)->SetChecked(config.mute != 0);
     m_spectrum->SetMode(config.playEffect);
     // The caption scrolls one character every second tick while playing.
@@ -810,11 +813,15 @@ void CQvTunaroDlg::DropPaths(const QStringList &paths) {
         m_playList->AddPaths(paths, true);
 }
 
-// Ctrl+Alt+F5 plays and pauses (what the menu and the settings show); the
-// re-applying of the skin that would share the key is left unbound.
+// The bindings are Ctrl+Alt + a key. Ctrl+Alt+F5 plays and pauses (what
+// the settings page shows); the re-applying of the skin that would share the
+// key stays unbound. Where the X server keeps Ctrl+Alt+F1..F12 for its
+// console switches, the function keys take Shift+Alt instead, so they still
+// work; the menus show the binding that was made.
 void CQvTunaroDlg::RegisterHotKeys() {
     m_hotKeys = new CGlobalHotKeys(this);
     const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    const Qt::KeyboardModifiers shiftAlt = Qt::ShiftModifier | Qt::AltModifier;
     const struct {
         int id;
         Qt::KeyboardModifiers modifiers;
@@ -831,8 +838,19 @@ void CQvTunaroDlg::RegisterHotKeys() {
         {17, Qt::NoModifier, Qt::Key_MediaPrevious},
         {19, Qt::NoModifier, Qt::Key_MediaNext},
     };
-    for (const auto &binding : bindings)
-        m_hotKeys->Register(binding.id, binding.modifiers, binding.key);
+    for (const auto &binding : bindings) {
+        Qt::KeyboardModifiers modifiers = binding.modifiers;
+        bool made = m_hotKeys->Register(binding.id, modifiers, binding.key);
+        const bool functionKey = binding.key >= Qt::Key_F1 && binding.key <= Qt::Key_F12;
+        if (!made && functionKey && modifiers == ctrlAlt && binding.id != 6) {
+            modifiers = shiftAlt;
+            made = m_hotKeys->Register(binding.id, modifiers, binding.key);
+        }
+        if (made)
+            m_hotKeyTexts[binding.id] =
+                QKeySequence(QKeyCombination(modifiers, Qt::Key(binding.key)))
+                    .toString(QKeySequence::NativeText);
+    }
     connect(m_hotKeys, &CGlobalHotKeys::activated, this, &CQvTunaroDlg::OnHotKey);
 }
 
@@ -902,6 +920,9 @@ void CQvTunaroDlg::StartMpris() {
     connect(m_mpris, &CMprisPublisher::previousRequested, this, [this] { OnCommand(32875); });
     connect(m_mpris, &CMprisPublisher::raiseRequested, this, [this] { ShowPlayer(); });
     connect(m_mpris, &CMprisPublisher::quitRequested, this, [this] { OnCommand(32908); });
+    connect(m_mpris, &CMprisPublisher::volumeRequested, this,
+            [this](double volume) { SetVolume(int(volume * 100 + 0.5)); });
+    m_mpris->SetVolume(m_core->Config().volume / 100.0);
 }
 
 void CQvTunaroDlg::PublishNowPlaying(bool show) {
@@ -934,6 +955,7 @@ std::vector<MenuItemInfo> CQvTunaroDlg::MainMenuItems() const {
     state.playing = playState == 5 || playState == 3;
     state.signedIn = m_core->Services() && !m_core->Services()->SignedInAccount().isEmpty();
     state.hasMusicHome = !GlobalIni().musicHome.isEmpty();
+    state.hotKeyTexts = m_hotKeyTexts;
     if (m_skins)
         for (size_t i = 0; i < m_skins->size(); ++i) {
             state.skinTitles.append((*m_skins)[i].title);

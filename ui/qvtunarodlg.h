@@ -238,5 +238,6 @@ private:
     CStyleDropTarget *m_drop = nullptr;
     CGlobalHotKeys *m_hotKeys = nullptr;
     CMprisPublisher *m_mpris = nullptr;
+    std::map<int, QString> m_hotKeyTexts;  // hot key id -> the binding made
     CWebCommandWorker m_webWorker;
 };
