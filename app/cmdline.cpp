@@ -36,7 +36,11 @@ StartupOptions ScanCommandLine(const QStringList &parameters) {
         } else if (entry == "play" || entry == "add") {
             options.localMode = true;
             options.handOverMode = entry;
-            options.pathText = (options.pathText + next(i)).trimmed();
+            // One path per line: the receiving player splits the text at
+            // line ends, so several paths never run into each other.
+            const QString path = next(i).trimmed();
+            if (!path.isEmpty())
+                options.pathText = options.pathText.isEmpty() ? path : options.pathText + '\n' + path;
         } else if (entry == "force") {
             options.force = true;
         }

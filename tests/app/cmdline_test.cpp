@@ -25,8 +25,8 @@ TEST(CommandLine, ScanTable) {
     const Case cases[] = {
         {{}, false, "", "", false, ""},
         {{"-add", " /m/a.mp3 "}, true, "add", "/m/a.mp3", false, ""},
-        {{"-play", "/a", "-play", "/b"}, true, "play", "/a/b", false, ""},  // no separator
-        {{"-add", "/a", "-play", "/b"}, true, "play", "/a/b", false, ""},
+        {{"-play", "/a", "-play", "/b"}, true, "play", "/a\n/b", false, ""},  // one per line
+        {{"-add", "/a", "-play", "/b"}, true, "play", "/a\n/b", false, ""},
         {{"-local", "addMusic 12"}, true, "", "", false, "addMusic 12"},
         {{"-local"}, true, "", "", false, ""},
         {{"-force", "-add"}, true, "add", "", true, ""},

@@ -1,17 +1,25 @@
 // The real player program under a virtual X display (Xvfb): it shows its
 // skinned main window, plays what a second start hands it, and quits from
-// its close button. Skipped where Xvfb or xdotool is missing.
+// its close button; with PulseAudio it plays through a null sink of its own
+// that the test records. Skipped where Xvfb or xdotool (or, for the audio
+// test, a PulseAudio server) is missing.
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -74,6 +82,49 @@ protected:
         QByteArray out;
         RunAndRead("xdotool", args, &out, m_env);
         return QString::fromUtf8(out);
+    }
+
+    // Starts the player and waits until its main window shows; returns the
+    // window id (empty on failure).
+    QString StartPlayer() {
+        m_player.setProcessEnvironment(m_env);
+        m_player.start(m_install + "QvTunaro", {"-local", ""});
+        QByteArray err;
+        if (!WaitFor(
+                [&] {
+                    m_player.waitForReadyRead(50);
+                    err += m_player.readAllStandardError();
+                    return err.contains("QvTunaro: running");
+                },
+                15000))
+            return {};
+        QString window;
+        WaitFor(
+            [&] {
+                window =
+                    XdoTool({"search", "--onlyvisible", "--name", "^QvTunaro"}).section('\n', 0, 0);
+                return !window.isEmpty();
+            },
+            10000);
+        return window;
+    }
+
+    // Clicks at a point of the window (its layout coordinates).
+    void Click(const QString &window, int x, int y) {
+        XdoTool({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
+                 "1"});
+    }
+
+    bool TitleContains(const QString &window, const QString &text, int timeoutMs) {
+        return WaitFor([&] { return XdoTool({"getwindowname", window}).contains(text); },
+                       timeoutMs);
+    }
+
+    // The whole screen as an image.
+    QImage Screenshot(const QString &name) {
+        const QString path = m_root.filePath(name + ".png");
+        RunAndRead("import", {"-window", "root", path}, nullptr, m_env);
+        return QImage(path);
     }
 
     QTemporaryDir m_root;
@@ -152,4 +203,128 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
     m_player.terminate();
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_EQ(m_player.exitCode(), 0);
+}
+
+namespace {
+
+bool PulseServerReachable() {
+    return RunTool("pactl", {"info"}, 5000);
+}
+
+// Loudness (RMS of 16-bit mono samples) recorded from a sink's monitor.
+double RecordLoudness(const QString &monitor, int ms) {
+    QProcess parec;
+    parec.start("parec", {"-d", monitor, "--format=s16le", "--rate=22050", "--channels=1", "--raw",
+                          "--latency-msec=20"});
+    if (!parec.waitForStarted(5000))
+        return 0;
+    WaitFor([] { return false; }, ms);
+    parec.kill();
+    parec.waitForFinished(3000);
+    const QByteArray bytes = parec.readAllStandardOutput();
+    const auto *samples = reinterpret_cast<const std::int16_t *>(bytes.constData());
+    const qsizetype count = bytes.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        sum += double(samples[i]) * samples[i];
+    return count ? std::sqrt(sum / double(count)) : 0;
+}
+
+// A null sink of the test's own, so its recording hears only this player.
+class ScopedNullSink {
+public:
+    explicit ScopedNullSink(const QString &name) : m_name(name) {
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name});
+        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
+            m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
+    }
+    ~ScopedNullSink() {
+        if (!m_module.isEmpty())
+            RunTool("pactl", {"unload-module", m_module}, 10000);
+    }
+    bool Loaded() const { return !m_module.isEmpty(); }
+    QString Monitor() const { return m_name + ".monitor"; }
+
+private:
+    QString m_name;
+    QString m_module;
+};
+
+}  // namespace
+
+// The whole way a user goes: three tracks handed over by a second start,
+// play pressed, sound arrives, the name shows, next, quit; the next start
+// finds the same album, track and volume and plays on.
+TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStarts) {
+    if (!PulseServerReachable())
+        GTEST_SKIP() << "no PulseAudio server";
+    ScopedNullSink sink("qv_e2e_" + QString::number(QCoreApplication::applicationPid()));
+    ASSERT_TRUE(sink.Loaded());
+    m_env.remove("QVTUNARO_AUDIO");
+    m_env.insert("PULSE_SINK", sink.Monitor().section('.', 0, 0));
+
+    QStringList tracks;
+    for (const auto &[name, hz] : {std::pair{"alpha", 440}, {"bravo", 660}, {"charlie", 550}}) {
+        const QString wav = m_root.filePath(QString(name) + ".wav");
+        const QString mp3 = m_root.filePath(QString(name) + ".mp3");
+        ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "40", "sine",
+                                    QString::number(hz), "vol", "0.5"}));
+        ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "64", wav, mp3}));
+        tracks << mp3;
+    }
+
+    QString window = StartPlayer();
+    ASSERT_FALSE(window.isEmpty());
+    const QImage idle = Screenshot("idle");
+
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(m_install + "QvTunaro",
+                 {"-add", tracks[0], "-add", tracks[1], "-add", tracks[2]});
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0);
+    // The add worker reads the tags off the interface thread; give it a moment.
+    WaitFor([] { return false; }, 2000);
+
+    // Play (its button at the layout's place), then hear and see it.
+    Click(window, 52, 140);
+    ASSERT_TRUE(TitleContains(window, "alpha", 15000));
+    EXPECT_GT(RecordLoudness(sink.Monitor(), 1500), 1000.0);
+    const QImage playing = Screenshot("playing");
+    const QString position = XdoTool({"getwindowgeometry", window});
+    const QRegularExpressionMatch at =
+        QRegularExpression("Position: (\\d+),(\\d+)").match(position);
+    ASSERT_TRUE(at.hasMatch()) << qPrintable(position);
+    // The now-playing line of the skin shows the name, not the idle text.
+    const QRect nowPlaying(at.captured(1).toInt() + 150, at.captured(2).toInt() + 38, 250, 22);
+    ASSERT_FALSE(idle.isNull());
+    ASSERT_FALSE(playing.isNull());
+    EXPECT_NE(idle.copy(nowPlaying), playing.copy(nowPlaying));
+
+    // Volume down three wheel steps (85), then the next track.
+    XdoTool({"mousemove", "--window", window, "200", "100", "click", "5", "click", "5", "click",
+             "5"});
+    Click(window, 90, 143);
+    ASSERT_TRUE(TitleContains(window, "bravo", 15000));
+
+    m_player.terminate();
+    ASSERT_TRUE(m_player.waitForFinished(15000));
+    EXPECT_EQ(m_player.exitCode(), 0);
+    const QByteArray config = ReadFileBytes(m_install + "config/config.xml");
+    EXPECT_TRUE(config.contains("<volume><![CDATA[85]]></volume>") ||
+                config.contains("<volume>85</volume>"))
+        << config.constData();
+
+    // Same album, same track (played on at start), same volume.
+    window = StartPlayer();
+    ASSERT_FALSE(window.isEmpty());
+    ASSERT_TRUE(TitleContains(window, "bravo", 15000));
+    EXPECT_GT(RecordLoudness(sink.Monitor(), 1500), 1000.0);
+    const QByteArray playlist = ReadFileBytes(m_install + "config/playlist.xml");
+    for (const char *name : {"alpha.mp3", "bravo.mp3", "charlie.mp3"})
+        EXPECT_TRUE(playlist.contains(name)) << name;
+    m_player.terminate();
+    ASSERT_TRUE(m_player.waitForFinished(15000));
+    EXPECT_TRUE(ReadFileBytes(m_install + "config/config.xml").contains("85"));
 }
