@@ -356,3 +356,30 @@ TEST_F(PlayListTest, ContextMenuFollowsSelectionAndClipboard) {
     EXPECT_TRUE(menu->FindItem(kCmdDelete)->isEnabled());
     EXPECT_FALSE(menu->FindItem(kCmdProperties)->isEnabled());
 }
+
+TEST_F(PlayListTest, PlayingARowMakesItsAlbumPlayAndMarksTheRow) {
+    ASSERT_TRUE(m_window->AddPaths(MakeFiles("play", {"p0.mp3", "p1.mp3", "p2.mp3"}), false));
+    ASSERT_TRUE(WaitForAdd());
+    m_store->SetPlayingAlbumId(PREVIEW_ALBUM_ID);
+    Select(Tracks(), {1, 2});
+    Tracks()->OnRowDoubleClick(0, CPlayListComponent::kColName);  // the first selected plays
+    EXPECT_EQ(m_store->PlayingAlbumId(), m_album->Id());
+    ASSERT_EQ(m_core->Queue().Current(), m_album->EntryAt(1));
+    EXPECT_EQ(m_core->Queue().Size(), 3);
+    const auto bold = [this](int row) {
+        const QFont *font = Tracks()->Cell(row, CPlayListComponent::kColName)->font;
+        return font && font->bold();
+    };
+    EXPECT_TRUE(bold(1));
+    EXPECT_FALSE(bold(0));
+    // Entries added to the playing album join the play order.
+    Fill(2);
+    EXPECT_EQ(m_core->Queue().Size(), 5);
+    // Without an engine the player is stopped again: the play order follows
+    // the album shown.
+    ASSERT_TRUE(m_core->Idle());
+    m_window->ShowAlbum(PREVIEW_ALBUM_ID);
+    EXPECT_EQ(m_store->PlayingAlbumId(), PREVIEW_ALBUM_ID);
+    EXPECT_EQ(m_core->Queue().Size(), 0);
+    EXPECT_EQ(Tracks()->RowCount(), 0);
+}
