@@ -180,7 +180,11 @@ bool CPlayListDlg::Init(const QRect &restoreRect) {
         sync->SetTips(QStringLiteral("同步需要网络服务，暂不可用"), QString());
     }
     m_albums->Rebuild();
-    ShowAlbum(m_store ? m_store->CurrentAlbumId() : QString());
+    // An album id that is no longer in the list falls back to the first.
+    if (m_store && m_store->IndexOfAlbum(m_store->FindAlbum(m_store->CurrentAlbumId())) < 0)
+        m_albums->ShowAlbumAt(0);
+    else
+        ShowAlbum(m_store ? m_store->CurrentAlbumId() : QString());
     if (m_core)
         m_core->AddListener(this);
     return true;

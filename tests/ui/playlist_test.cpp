@@ -164,7 +164,7 @@ TEST_F(PlayListTest, AddJobsInsertOffTheWindowThreadUpToTheRowLimit) {
         ASSERT_TRUE(m_window->AddPaths(paths, false, c.index));
         EXPECT_TRUE(m_window->IsLoading());
         EXPECT_FALSE(m_window->isEnabled());
-        // The completion call-back of a second queued job runs after the first.
+        // A job without paths is not started: its call-back never runs.
         Tracks()->StartAddJob({}, -1, false, [&] { done = true; });
         ASSERT_TRUE(WaitForAdd());
         EXPECT_TRUE(m_window->isEnabled());
@@ -382,4 +382,31 @@ TEST_F(PlayListTest, PlayingARowMakesItsAlbumPlayAndMarksTheRow) {
     EXPECT_EQ(m_store->PlayingAlbumId(), PREVIEW_ALBUM_ID);
     EXPECT_EQ(m_core->Queue().Size(), 0);
     EXPECT_EQ(Tracks()->RowCount(), 0);
+}
+
+TEST_F(PlayListTest, SortsAreStableAndRewriteTheAlbum) {
+    const std::pair<const char *, const char *> tracks[] = {
+        {"b", "Zed"}, {"a", "Bob"}, {"c", "Zed"}, {"a", "amy"}};
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    for (const auto &[name, author] : tracks) {
+        entries.push_back(EntryFromText("/music/x.mp3", name));
+        entries.back()->author = author;
+    }
+    Tracks()->InsertEntries(std::move(entries), -1, false);
+    // Applied one after the other; equal keys keep the order they had.
+    const std::pair<int, QStringList> steps[] = {
+        {kCmdSortByTitle, {"Bob - a", "amy - a", "Zed - b", "Zed - c"}},
+        {kCmdSortBySinger, {"amy - a", "Bob - a", "Zed - b", "Zed - c"}},
+        {kCmdSortByTitle, {"amy - a", "Bob - a", "Zed - b", "Zed - c"}},
+    };
+    for (const auto &[command, expected] : steps) {
+        m_window->OnCommand(command);
+        QStringList shown, held;
+        for (int row = 0; row < Tracks()->RowCount(); ++row) {
+            shown << Tracks()->ItemText(row, CPlayListComponent::kColName);
+            held << m_album->EntryAt(row)->DisplayName();
+        }
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(held, expected);
+    }
 }
