@@ -174,11 +174,6 @@ CPlayListDlg::~CPlayListDlg() {
 bool CPlayListDlg::Init(const QRect &restoreRect) {
     if (!Create(restoreRect))
         return false;
-    if (CStyleButton *sync = Button(QStringLiteral("pl_sync"))) {
-        // Album synchronisation needs the online service.
-        sync->setEnabled(false);
-        sync->SetTips(QStringLiteral("同步需要网络服务，暂不可用"), QString());
-    }
     m_albums->Rebuild();
     // An album id that is no longer in the list falls back to the first.
     if (m_store && m_store->IndexOfAlbum(m_store->FindAlbum(m_store->CurrentAlbumId())) < 0)
@@ -201,6 +196,12 @@ void CPlayListDlg::ArrangeComponents(bool first, bool restyle) {
     const bool style = first || restyle;
     for (const auto &[name, button] : m_buttons)
         button->Bind(*this, name, style);
+    if (CStyleButton *sync = Button(QStringLiteral("pl_sync")); sync && style) {
+        // Album synchronisation needs the online service (a restyle would
+        // enable the button again).
+        sync->setEnabled(false);
+        sync->SetTips(QStringLiteral("同步需要网络服务，暂不可用"), QString());
+    }
     m_albums->Bind(*this, QStringLiteral("playAlbumComp"), style);
     m_tracks->Bind(*this, QStringLiteral("playListComp"), style);
     if (CComponentInfo *loading =
