@@ -410,3 +410,36 @@ TEST_F(PlayListTest, SortsAreStableAndRewriteTheAlbum) {
         EXPECT_EQ(held, expected);
     }
 }
+
+TEST_F(PlayListTest, RemovingThePlayingEntryPlaysTheOneInItsPlaceOrStops) {
+    // URL entries start "playing" (fetching) without an engine.
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back(EntryFromText("http://example.invalid/u" + QString::number(i)));
+    Tracks()->InsertEntries(std::move(entries), -1, false);
+    Tracks()->PlayRow(1);
+    ASSERT_FALSE(m_core->Idle());
+    struct Step {
+        std::vector<int> removed;
+        QString playingAfter;  // empty: stopped
+    };
+    const Step steps[] = {
+        {{0, 1}, "http://example.invalid/u2"},  // the entry that moved into its place
+        {{1}, "http://example.invalid/u2"},     // another row: playing goes on
+        {{0}, ""},                              // the album is empty: stop
+    };
+    for (const Step &s : steps) {
+        Select(Tracks(), s.removed);
+        Tracks()->RemoveSelected();
+        const MusicEntry *current = m_core->Queue().Current();
+        if (s.playingAfter.isEmpty()) {
+            EXPECT_TRUE(m_core->Idle());
+            EXPECT_EQ(current, nullptr);
+        } else {
+            ASSERT_NE(current, nullptr);
+            EXPECT_EQ(current->onlinePath, s.playingAfter);
+            EXPECT_EQ(m_album->IndexOf(current), Tracks()->RowOfEntry(current));
+            EXPECT_FALSE(m_core->Idle());
+        }
+    }
+}
