@@ -129,11 +129,15 @@ std::vector<MenuItemInfo> PlayListMenuItems() {
 }
 
 std::vector<MenuItemInfo> ServiceMenuItems() {
-    return {
+    // The service's commands stay greyed until the online service exists.
+    std::vector<MenuItemInfo> items = {
         Item("下载歌曲", kCmdServiceDownload),
         Item("搜索歌词", kCmdServiceLyric),
         Item("分享给好友", kCmdServiceShare),
     };
+    for (MenuItemInfo &item : items)
+        item.enabled = false;
+    return items;
 }
 
 std::vector<MenuItemInfo> AlbumMenuItems() {
