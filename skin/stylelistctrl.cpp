@@ -340,6 +340,8 @@ QColor CStyleListCtrl::RowTextColor(int row, bool selected) const {
 
 void CStyleListCtrl::PaintCell(QPainter &painter, const QRect &rect, int row, int column,
                                bool selected) const {
+    if (m_markerOnRow && row == m_insertMarker)
+        selected = true;
     const QColor background = RowBackground(row, selected);
     if (background.isValid())
         painter.fillRect(rect, background);
@@ -405,7 +407,7 @@ void CStyleListCtrl::paintEvent(QPaintEvent *event) {
         p.drawRect(QRect(0, rowViewportPosition(current.row()), frameWidth, m_rowHeight)
                        .adjusted(0, 0, -1, -1));
     }
-    if (m_insertMarker >= 0) {
+    if (m_insertMarker >= 0 && !m_markerOnRow) {
         const int y = std::clamp(m_insertMarker * m_rowHeight - verticalOffset(), 0,
                                  std::max(0, viewHeight - 1));
         p.setPen(ColorRefToQColor(m_oddText != kNoColor ? m_oddText : MakeColorRef(0, 0, 0)));
@@ -422,6 +424,17 @@ void CStyleListCtrl::SetInsertionMarker(int index) {
         return;
     m_insertMarker = index;
     viewport()->update();
+}
+
+bool CStyleListCtrl::DropsOntoRow(const CStyleListCtrl *) const {
+    return false;
+}
+
+int CStyleListCtrl::DropMarkerAt(const QPoint &viewportPos, const CStyleListCtrl *source) const {
+    if (!DropsOntoRow(source))
+        return InsertionIndexAt(viewportPos);
+    const int row = rowAt(viewportPos.y());
+    return row >= 0 && row < RowCount() ? row : -1;
 }
 
 void CStyleListCtrl::mousePressEvent(QMouseEvent *event) {
@@ -562,9 +575,11 @@ void CStyleListCtrl::DragMoveTo(const QPoint &globalPos) {
     if (target != m_dropTarget && m_dropTarget)
         m_dropTarget->SetInsertionMarker(-1);
     m_dropTarget = target;
-    if (target)
+    if (target) {
+        target->m_markerOnRow = target->DropsOntoRow(this);
         target->SetInsertionMarker(
-            target->InsertionIndexAt(target->viewport()->mapFromGlobal(globalPos)));
+            target->DropMarkerAt(target->viewport()->mapFromGlobal(globalPos), this));
+    }
     if (m_cursorOverridden)
         QApplication::changeOverrideCursor(target ? Qt::ArrowCursor : Qt::ForbiddenCursor);
     ShowDragImage(globalPos);
@@ -580,7 +595,7 @@ void CStyleListCtrl::DragTimerTick() {
         bar->setValue(bar->value() - target->m_rowHeight);
     else if (pos.y() >= target->viewport()->height() - kEdgeMargin)
         bar->setValue(bar->value() + target->m_rowHeight);
-    target->SetInsertionMarker(target->InsertionIndexAt(pos));
+    target->SetInsertionMarker(target->DropMarkerAt(pos, this));
 }
 
 void CStyleListCtrl::EndRowDrag(const QPoint &globalPos, bool drop) {
@@ -599,8 +614,10 @@ void CStyleListCtrl::EndRowDrag(const QPoint &globalPos, bool drop) {
         QApplication::restoreOverrideCursor();
         m_cursorOverridden = false;
     }
-    if (target)
+    if (target) {
         target->SetInsertionMarker(-1);
+        target->m_markerOnRow = false;
+    }
     m_dropTarget = nullptr;
     if (drop && target && index >= 0)
         target->OnDropRows(this, rows, index);

@@ -113,6 +113,14 @@ public:
     int InsertionMarker() const { return m_insertMarker; }
     void SetInsertionMarker(int index);
     int InsertionIndexAt(const QPoint &viewportPos) const;
+    // Whether rows dragged from source are dropped onto one row of this
+    // list rather than between rows. Then the marker is the row under the
+    // pointer (-1 off the rows), painted in the selected-row colours, and
+    // OnDropRows receives that row.
+    virtual bool DropsOntoRow(const CStyleListCtrl *source) const;
+    bool MarkerOnRow() const { return m_markerOnRow; }
+    // The marker a drag from source shows at viewportPos.
+    int DropMarkerAt(const QPoint &viewportPos, const CStyleListCtrl *source) const;
 
     // Hooks. The defaults emit the signals below; OnDropRows moves the rows
     // within this list, or from another list into this one.
@@ -165,6 +173,7 @@ private:
     bool m_pressOnSelected = false;
     bool m_dragging = false;
     int m_insertMarker = -1;
+    bool m_markerOnRow = false;  // the marker names a row, not a gap
     QPointer<CStyleListCtrl> m_dropTarget;
     QBasicTimer m_dragTimer;
     QWidget *m_dragImage = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/mainmenu.h"
 #include "ui/minidlg.h"
 #include "ui/playeffectcomponent.h"
+#include "ui/playlistcomponent.h"
 #include "ui/playlistdlg.h"
 #include "ui/playtimecomponent.h"
 #include "ui/windowrects.h"

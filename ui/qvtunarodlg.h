@@ -49,7 +49,6 @@ enum MainWindowMessage {
     WM_SHOW_BALLOON = 10461,     // lParam: const QString[2] (title, text)
     WM_UPDATE_NOTICE = 10462,
     WM_RECOMMENDATION = 10463,
-    WM_REFRESH_MINI = 10472,
 };
 
 // Control identifiers of template 102 (also the command numbers).

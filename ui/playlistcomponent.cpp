@@ -1,0 +1,621 @@
+#include "ui/playlistcomponent.h"
+
+#include "app/playercore.h"
+#include "library/addworker.h"
+#include "library/albumstore.h"
+#include "library/filekind.h"
+#include "platform/messagebox.h"
+#include "platform/reveal.h"
+#include "skin/layout.h"
+#include "skin/skinimage.h"
+#include "skin/style.h"
+#include "skin/styleheaderctrl.h"
+#include "skin/stylepopupmenu.h"
+#include "ui/entryclipboard.h"
+#include "ui/playlistmenus.h"
+
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+constexpr int kNumberWidth = 40;
+constexpr int kDurationWidth = 52;
+constexpr int kSourceWidth = 26;
+constexpr int kRightPadding = 2;
+
+std::atomic<int> g_jobSequence{0};
+
+QString LimitMessage() {
+    return QStringLiteral("每个列表不能超过1000首歌曲！");
+}
+
+int IconType(const MusicEntry &entry) {
+    return entry.type == kEntryOnlineTrack ? 1 : entry.type == kEntryUrl ? 2 : 0;
+}
+
+}  // namespace
+
+QString DurationText(int durationSec) {
+    const int seconds = std::max(0, durationSec);
+    return QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
+}
+
+PlayListFont ReadPlayListFont(const CComponentInfo &setup, const QString &prefix) {
+    PlayListFont font;
+    const QString face = StyleText(setup, prefix);
+    const int size = StyleInt(setup, prefix + QStringLiteral("Size"));
+    const bool bold = StyleText(setup, prefix + QStringLiteral("Weight")) == QLatin1String("bold");
+    font.font = face.isEmpty() ? nullptr : GetFont(face, size == kUnset ? 12 : size, bold, false, false);
+    font.color = StyleColor(setup, prefix + QStringLiteral("Color"));
+    return font;
+}
+
+// Receives WM_ADD_DONE for the list.
+class CPlayListComponent::Target : public CMessageTarget {
+public:
+    explicit Target(CPlayListComponent *list) : CMessageTarget(list), m_list(list) {}
+    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t) override {
+        if (message == WM_ADD_DONE)
+            m_list->OnAddDone(static_cast<int>(wParam));
+        return 0;
+    }
+
+private:
+    CPlayListComponent *m_list;
+};
+
+CPlayListComponent::CPlayListComponent(PlayerCore *core, AlbumStore *store, QWidget *parent)
+    : CStyleListCtrl(parent),
+      m_core(core),
+      m_store(store),
+      m_target(new Target(this)),
+      m_worker(std::make_unique<CAddWorker>()) {
+    InsertColumn(kColEntry, QString(), kTextLeft, 0);
+    InsertColumn(kColNumber, QStringLiteral("#"), kTextCenter, kNumberWidth);
+    InsertColumn(kColName, QStringLiteral("歌曲"), kTextLeft, 200);
+    InsertColumn(kColDuration, QStringLiteral("时长"), kTextCenter, kDurationWidth);
+    InsertColumn(kColSource, QString(), kTextCenter, kSourceWidth);
+    setColumnHidden(kColEntry, true);
+    Header()->setSectionResizeMode(QHeaderView::Fixed);
+    Header()->setSectionsMovable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+CPlayListComponent::~CPlayListComponent() {
+    // The worker writes into m_results: end it first.
+    m_worker.reset();
+}
+
+void CPlayListComponent::ApplyStyle(const CComponentInfo &component) {
+    CStyleListCtrl::ApplyStyle(component);
+    m_indexColor = StyleColor(component, QStringLiteral("indexColor"));
+    m_timeColor = StyleColor(component, QStringLiteral("timeColor"));
+    const char *kinds[] = {"Local", "Online", "Url"};
+    const char *states[] = {"Normal", "Hover", "Down"};
+    for (int k = 0; k < 3; ++k)
+        for (int s = 0; s < 3; ++s)
+            m_icons[k][s] = StyleImage(
+                component, QStringLiteral("icon%1%2").arg(QLatin1String(kinds[k]), QLatin1String(states[s])));
+    Rebuild();
+    FitNameColumn();
+}
+
+void CPlayListComponent::SetFonts(const PlayListFont &musicName, const PlayListFont &playingMusic) {
+    m_nameFont = musicName;
+    m_playingFont = playingMusic;
+    Rebuild();
+}
+
+Album *CPlayListComponent::CurrentAlbum() const {
+    return m_store ? m_store->FindAlbum(m_store->CurrentAlbumId()) : nullptr;
+}
+
+MusicEntry *CPlayListComponent::EntryAt(int row) const {
+    const StyleListCell *cell = Cell(row, kColEntry);
+    return cell ? reinterpret_cast<MusicEntry *>(cell->data) : nullptr;
+}
+
+int CPlayListComponent::RowOfEntry(const MusicEntry *entry) const {
+    for (int row = 0; row < RowCount(); ++row)
+        if (EntryAt(row) == entry)
+            return row;
+    return -1;
+}
+
+bool CPlayListComponent::IsPlayingAlbum() const {
+    return m_store && m_store->PlayingAlbumId() == m_store->CurrentAlbumId();
+}
+
+MusicEntry *CPlayListComponent::PlayingEntry() const {
+    return m_core && IsPlayingAlbum() ? m_core->Queue().Current() : nullptr;
+}
+
+StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {
+    const bool playing = entry == m_playingRowEntry && entry;
+    StyleListRow cells(kColumnCount);
+    cells[kColEntry].kind = ListCellKind::Data;
+    cells[kColEntry].data = reinterpret_cast<quintptr>(entry);
+    cells[kColNumber].text = QString::asprintf("%d", row + 1);
+    cells[kColNumber].textColor = m_indexColor;
+    cells[kColName].text = entry->DisplayName();
+    cells[kColName].font = m_nameFont.font;
+    cells[kColName].textColor = m_nameFont.color;
+    cells[kColDuration].text = DurationText(entry->durationSec);
+    cells[kColDuration].textColor = m_timeColor;
+    if (playing)
+        for (int c : {kColNumber, kColName, kColDuration}) {
+            cells[size_t(c)].font = m_playingFont.font ? m_playingFont.font : cells[size_t(c)].font;
+            cells[size_t(c)].textColor = m_playingFont.color;
+        }
+    StyleListCell &icon = cells[kColSource];
+    icon.kind = ListCellKind::Image;
+    for (int s = 0; s < 3; ++s)
+        icon.images[s] = m_icons[IconType(*entry)][s];
+    return cells;
+}
+
+void CPlayListComponent::Rebuild() {
+    m_playingRowEntry = PlayingEntry();
+    std::vector<StyleListRow> rows;
+    if (Album *album = CurrentAlbum()) {
+        rows.reserve(size_t(album->Count()));
+        for (int i = 0; i < album->Count(); ++i)
+            rows.push_back(MakeRow(i, album->EntryAt(i)));
+    }
+    SetRows(std::move(rows));
+}
+
+void CPlayListComponent::RenumberRows(int from) {
+    for (int row = std::max(0, from); row < RowCount(); ++row)
+        SetItemText(row, kColNumber, QString::asprintf("%d", row + 1));
+}
+
+void CPlayListComponent::FitNameColumn() {
+    const int others = kNumberWidth + kDurationWidth + kSourceWidth + kRightPadding;
+    setColumnWidth(kColName, std::max(40, viewport()->width() - others));
+}
+
+void CPlayListComponent::resizeEvent(QResizeEvent *event) {
+    CStyleListCtrl::resizeEvent(event);
+    FitNameColumn();
+}
+
+void CPlayListComponent::SyncQueue() {
+    Album *album = CurrentAlbum();
+    if (!m_core || !album || !IsPlayingAlbum())
+        return;
+    std::vector<MusicEntry *> entries;
+    entries.reserve(size_t(album->Count()));
+    for (int i = 0; i < album->Count(); ++i)
+        entries.push_back(album->EntryAt(i));
+    const int current = album->IndexOf(m_core->Queue().Current());
+    m_core->Queue().SetEntries(entries, std::max(0, current));
+}
+
+int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> entries, int index,
+                                      bool select) {
+    Album *album = CurrentAlbum();
+    if (!album || entries.empty())
+        return 0;
+    const int at = index < 0 || index >= RowCount() ? RowCount() : index;
+    const bool appended = at == RowCount();
+    const int room = std::max(0, std::min(kMaxRows - RowCount(), Album::kMaxEntries - album->Count()));
+    const bool overflow = int(entries.size()) > room;
+    if (overflow)
+        entries.resize(size_t(room));
+    std::vector<MusicEntry *> added;
+    for (const std::unique_ptr<MusicEntry> &entry : entries)
+        added.push_back(entry.get());
+    const int inserted = album->Insert(at, std::move(entries));
+    setUpdatesEnabled(false);
+    for (int i = 0; i < inserted; ++i)
+        InsertRow(at + i, MakeRow(at + i, added[size_t(i)]));
+    RenumberRows(at + inserted);
+    if (inserted > 0) {
+        clearSelection();
+        for (int i = inserted - 1; i >= 0; --i)
+            SelectRow(at + i, true);
+        if (appended && select)
+            scrollToBottom();
+    }
+    setUpdatesEnabled(true);
+    SyncQueue();
+    if (overflow)
+        ShowMessage(LimitMessage(), ProductName(), MessageIcon::Information);
+    return inserted;
+}
+
+void CPlayListComponent::RemoveRow(int row) {
+    if (row < 0 || row >= RowCount())
+        return;
+    clearSelection();
+    SelectRow(row);
+    RemoveSelected();
+}
+
+void CPlayListComponent::RemoveSelected() {
+    Album *album = CurrentAlbum();
+    const std::vector<int> rows = SelectedRows();
+    if (!album || rows.empty())
+        return;
+    MusicEntry *playing = PlayingEntry();
+    const int playingRow = RowOfEntry(playing);
+    const bool playingRemoved =
+        playing && std::binary_search(rows.begin(), rows.end(), playingRow);
+    const bool wasActive = m_core && !m_core->Idle();
+    setUpdatesEnabled(false);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        DeleteRow(*it);
+        album->RemoveEntryAt(*it);
+    }
+    RenumberRows(rows.front());
+    setUpdatesEnabled(true);
+    SyncQueue();
+    if (!playingRemoved || !wasActive || !IsPlayingAlbum())
+        return;
+    if (album->Count() == 0) {
+        m_core->Stop();
+        return;
+    }
+    // The entry that moved up into the removed entry's place plays next.
+    const int before = int(std::lower_bound(rows.begin(), rows.end(), playingRow) - rows.begin());
+    m_core->PlayIndex(std::min(playingRow - before, album->Count() - 1));
+}
+
+void CPlayListComponent::DeleteSelectedAndSelectNext() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    RemoveSelected();
+    if (RowCount() == 0)
+        return;
+    const int next = std::min(rows.front(), RowCount() - 1);
+    SelectRow(next);
+    scrollTo(model()->index(next, kColName));
+}
+
+void CPlayListComponent::ClearList() {
+    if (RowCount() == 0)
+        return;
+    selectAll();
+    RemoveSelected();
+}
+
+void CPlayListComponent::PlayRow(int row) {
+    if (!m_core || !m_store || !EntryAt(row))
+        return;
+    if (!IsPlayingAlbum())
+        m_store->SetPlayingAlbumId(m_store->CurrentAlbumId());
+    SyncQueue();
+    m_core->PlayIndex(row);
+}
+
+void CPlayListComponent::RefreshEntry(const MusicEntry *entry) {
+    for (int row = 0; row < RowCount(); ++row) {
+        MusicEntry *held = EntryAt(row);
+        if (held != entry)
+            continue;
+        SetItemText(row, kColName, held->DisplayName());
+        SetItemText(row, kColDuration, DurationText(held->durationSec));
+    }
+}
+
+void CPlayListComponent::RefreshPlayingRow() {
+    MusicEntry *playing = PlayingEntry();
+    if (playing == m_playingRowEntry)
+        return;
+    const int oldRow = RowOfEntry(m_playingRowEntry);
+    m_playingRowEntry = playing;
+    for (int row : {oldRow, RowOfEntry(playing)}) {
+        if (MusicEntry *entry = EntryAt(row)) {
+            const StyleListRow cells = MakeRow(row, entry);
+            for (int c = 0; c < kColumnCount; ++c)
+                SetCell(row, c, cells[size_t(c)]);
+        }
+    }
+    viewport()->update();
+}
+
+void CPlayListComponent::RewriteAlbumOrder(const std::vector<MusicEntry *> &order) {
+    Album *album = CurrentAlbum();
+    if (!album)
+        return;
+    for (int i = 0; i < int(order.size()); ++i) {
+        const int from = album->IndexOf(order[size_t(i)]);
+        if (from >= 0 && from != i)
+            album->MoveEntry(from, i);
+    }
+}
+
+void CPlayListComponent::Sort(const std::function<bool(const MusicEntry &, const MusicEntry &)> &less) {
+    Album *album = CurrentAlbum();
+    if (!album || album->Count() < 2)
+        return;
+    std::vector<MusicEntry *> order;
+    for (int i = 0; i < album->Count(); ++i)
+        order.push_back(album->EntryAt(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const MusicEntry *a, const MusicEntry *b) { return less(*a, *b); });
+    RewriteAlbumOrder(order);
+    Rebuild();
+    SyncQueue();
+    const int playingRow = RowOfEntry(m_playingRowEntry);
+    if (playingRow >= 0)
+        scrollTo(model()->index(playingRow, kColName));
+}
+
+void CPlayListComponent::SortBySinger() {
+    Sort([](const MusicEntry &a, const MusicEntry &b) {
+        return QString::compare(a.author, b.author, Qt::CaseInsensitive) < 0;
+    });
+}
+
+void CPlayListComponent::SortByTitle() {
+    Sort([](const MusicEntry &a, const MusicEntry &b) {
+        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    });
+}
+
+void CPlayListComponent::Copy() {
+    std::vector<std::unique_ptr<MusicEntry>> copies;
+    for (int row : SelectedRows())
+        copies.push_back(CloneEntry(*EntryAt(row)));
+    if (!copies.empty())
+        CEntryClipboard::Instance().Set(std::move(copies));
+}
+
+void CPlayListComponent::Cut() {
+    if (SelectedRows().empty())
+        return;
+    Copy();
+    DeleteSelectedAndSelectNext();
+}
+
+void CPlayListComponent::Paste() {
+    Album *album = CurrentAlbum();
+    if (!album || CEntryClipboard::Instance().IsEmpty())
+        return;
+    std::vector<std::unique_ptr<MusicEntry>> copies = CEntryClipboard::Instance().Copies();
+    // Entries are told apart by id (album merging): a copy pasted beside
+    // its original gets an id of its own.
+    for (std::unique_ptr<MusicEntry> &copy : copies)
+        if (album->HoldsEntryId(copy->id))
+            copy->id = GenerateId();
+    const std::vector<int> rows = SelectedRows();
+    InsertEntries(std::move(copies), rows.empty() ? -1 : rows.front(), true);
+}
+
+void CPlayListComponent::SelectAll() {
+    selectAll();
+}
+
+void CPlayListComponent::InvertSelection() {
+    if (RowCount() == 0)
+        return;
+    const QItemSelection all(model()->index(0, 0), model()->index(RowCount() - 1, kColumnCount - 1));
+    selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void CPlayListComponent::keyPressEvent(QKeyEvent *event) {
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+        case Qt::Key_Delete:
+            DeleteSelectedAndSelectNext();
+            break;
+        case Qt::Key_Shift:
+            break;
+        case Qt::Key_A:
+        case Qt::Key_I:
+        case Qt::Key_X:
+        case Qt::Key_C:
+        case Qt::Key_V:
+            if (!ctrl) {
+                CStyleListCtrl::keyPressEvent(event);
+                return;
+            }
+            switch (event->key()) {
+                case Qt::Key_A: SelectAll(); break;
+                case Qt::Key_I: InvertSelection(); break;
+                case Qt::Key_X: Cut(); break;
+                case Qt::Key_C: Copy(); break;
+                default: Paste(); break;
+            }
+            break;
+        default:
+            CStyleListCtrl::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void CPlayListComponent::OnCellClick(int row, int column) {
+    MusicEntry *entry = EntryAt(row);
+    if (entry && column == kColSource) {
+        if (entry->type == kEntryLocalFile)
+            RevealFile(entry->localPath);
+        else if (entry->type == kEntryOnlineTrack)
+            emit serviceMenuRequested(
+                entry, viewport()->mapToGlobal(visualRect(model()->index(row, column)).bottomLeft()));
+    }
+    CStyleListCtrl::OnCellClick(row, column);
+}
+
+void CPlayListComponent::OnRowDoubleClick(int row, int column) {
+    const std::vector<int> rows = SelectedRows();
+    PlayRow(rows.empty() ? row : rows.front());
+    CStyleListCtrl::OnRowDoubleClick(row, column);
+}
+
+QString CPlayListComponent::RowTip(int row) const {
+    const MusicEntry *entry = EntryAt(row);
+    if (!entry)
+        return QString();
+    return QStringLiteral("歌曲名称: %1\r\n演唱歌手: %2\r\n歌曲时长: %3")
+        .arg(entry->name, entry->author, DurationText(entry->durationSec));
+}
+
+void CPlayListComponent::OnDropRows(CStyleListCtrl *source, const std::vector<int> &rows,
+                                    int insertIndex) {
+    if (source != this)
+        return;  // rows of other lists (albums) do not become tracks
+    std::vector<MusicEntry *> order;
+    for (int row = 0; row < RowCount(); ++row)
+        order.push_back(EntryAt(row));
+    const int moved = int(std::count_if(rows.begin(), rows.end(),
+                                        [&](int r) { return r >= 0 && r < RowCount(); }));
+    const int first = MoveListRows(order, rows, insertIndex);
+    if (first < 0)
+        return;
+    RewriteAlbumOrder(order);
+    Rebuild();
+    clearSelection();
+    for (int i = 0; i < moved; ++i)
+        SelectRow(first + i, i > 0);
+    SyncQueue();
+    emit rowsDropped(source, insertIndex);
+}
+
+bool CPlayListComponent::StartAddJob(const QStringList &paths, int index, bool play,
+                                     std::function<void()> done) {
+    if (paths.isEmpty())
+        return false;
+    const bool wasAdding = IsAdding();
+    auto job = std::make_unique<CPlayListAddJob>();
+    job->sequence = ++g_jobSequence;
+    job->paths = paths;
+    job->index = index;
+    job->play = play;
+    job->done = std::move(done);
+    m_pending.push_back(std::move(job));
+    if (!wasAdding)
+        emit addingChanged(true);
+    if (!m_running)
+        StartNextJob();
+    return true;
+}
+
+void CPlayListComponent::StartNextJob() {
+    if (m_running || m_pending.empty())
+        return;
+    m_running = std::move(m_pending.front());
+    m_pending.pop_front();
+    AddEntriesJob work;
+    work.paths = m_running->paths;
+    work.play = m_running->play;
+    const int sequence = m_running->sequence;
+    QPointer<CMessageTarget> target = m_target;
+    m_worker->Start(std::move(work), [this, sequence, target](AddEntriesResult result) {
+        {
+            std::lock_guard<std::mutex> lock(m_resultLock);
+            m_results[sequence] = std::move(result.entries);
+        }
+        PostWindowMessage(target, WM_ADD_DONE, sequence, 0);
+    });
+}
+
+void CPlayListComponent::OnAddDone(int sequence) {
+    if (!m_running || m_running->sequence != sequence)
+        return;
+    m_worker->Wait();
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    {
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        entries = std::move(m_results[sequence]);
+        m_results.erase(sequence);
+    }
+    std::unique_ptr<CPlayListAddJob> job = std::move(m_running);
+    const int at = job->index < 0 || job->index >= RowCount() ? RowCount() : job->index;
+    const int inserted = InsertEntries(std::move(entries), job->index, true);
+    if (job->play && inserted > 0)
+        PlayRow(at);
+    if (inserted > 0)
+        scrollTo(model()->index(at, kColName));
+    emit entriesAdded();
+    if (job->done)
+        job->done();
+    StartNextJob();
+    if (!IsAdding())
+        emit addingChanged(false);
+}
+
+void CPlayListComponent::UpdateMenuState(CStylePopupMenu &menu) const {
+    const std::vector<int> rows = SelectedRows();
+    const int selected = int(rows.size());
+    const MusicEntry *first = selected > 0 ? EntryAt(rows.front()) : nullptr;
+    const MusicEntry *single = selected == 1 ? first : nullptr;
+
+    for (QAction *action : menu.actions()) {
+        auto *sub = qobject_cast<CStylePopupMenu *>(action->menu());
+        if (!sub || sub->title() != QStringLiteral("添加到"))
+            continue;
+        sub->clear();
+        for (int i = 0; m_store && i < m_store->AlbumCount(); ++i) {
+            const Album *album = m_store->AlbumAt(i);
+            sub->AppendItem(album->Name(), kCmdAddToFirst + i, -1,
+                            !first || first->album != album);
+        }
+        action->setEnabled(selected > 0);
+    }
+    for (int id : {kCmdPlay, kCmdDelete, kCmdCut, kCmdCopy})
+        menu.SetItemEnabled(id, selected > 0);
+    menu.SetItemEnabled(kCmdProperties, single != nullptr);
+    menu.SetItemEnabled(kCmdCopyLink, single && (single->type == kEntryLocalFile ||
+                                                 !single->onlinePath.isEmpty()));
+    menu.SetItemEnabled(kCmdOpenFolder, single && single->type == kEntryLocalFile);
+    menu.SetItemEnabled(kCmdPaste, !CEntryClipboard::Instance().IsEmpty());
+    for (int id : {kCmdSelectAll, kCmdInvertSelection, kCmdClearList, kCmdFindInList})
+        menu.SetItemEnabled(id, RowCount() >= 1);
+    for (int id : {kCmdSortBySinger, kCmdSortByTitle})
+        menu.SetItemEnabled(id, RowCount() >= 2);
+}
+
+// ---- drops from the desktop ------------------------------------------------
+
+CPlayListDropHandler::CPlayListDropHandler(CPlayListComponent *list)
+    : CStyleDropTarget(list->viewport()), m_list(list) {}
+
+bool CPlayListDropHandler::AcceptPath(const QString &path) const {
+    return m_list->isEnabled() && (IsPlayableFile(path) || IsPlaylistFile(path));
+}
+
+void CPlayListDropHandler::OnDropFiles(const QStringList &paths) {
+    m_list->StartAddJob(paths, m_dropIndex, false);
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+bool CPlayListDropHandler::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_list->viewport())
+        return CStyleDropTarget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            const bool handled = CStyleDropTarget::eventFilter(watched, event);
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            m_list->SetInsertionMarker(drag->isAccepted() && m_list->RowCount() > 0
+                                           ? m_list->InsertionIndexAt(drag->position().toPoint())
+                                           : -1);
+            return handled;
+        }
+        case QEvent::DragLeave:
+            m_list->SetInsertionMarker(-1);
+            return CStyleDropTarget::eventFilter(watched, event);
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            m_dropIndex = m_list->RowCount() > 0
+                              ? m_list->InsertionIndexAt(drop->position().toPoint())
+                              : -1;
+            m_list->SetInsertionMarker(-1);
+            const bool handled = CStyleDropTarget::eventFilter(watched, event);
+            m_dropIndex = -1;
+            return handled;
+        }
+        default:
+            return CStyleDropTarget::eventFilter(watched, event);
+    }
+}
