@@ -19,7 +19,7 @@ CMediaType MidiType() {
 
 }  // namespace
 
-CMidiParserInputPin::CMidiParserInputPin(CMidiParser *parser)
+CMidiParserInputPin::CMidiParserInputPin(CMidiParserFilter *parser)
     : CBasePin(parser, "MIDI parser input", "Input", PINDIR_INPUT), m_parser(parser) {}
 
 HRESULT CMidiParserInputPin::CheckMediaType(const CMediaType &mt) {
@@ -44,7 +44,7 @@ HRESULT CMidiParserInputPin::BreakConnect() {
     return S_OK;
 }
 
-CMidiParserOutputPin::CMidiParserOutputPin(CMidiParser *parser, const MidiTimeline *timeline)
+CMidiParserOutputPin::CMidiParserOutputPin(CMidiParserFilter *parser, const MidiTimeline *timeline)
     : CSourceStream("MIDI parser output", parser, "MIDI"), m_timeline(timeline) {
     SetDuration(timeline->duration);
 }
@@ -154,23 +154,23 @@ HRESULT CMidiParserOutputPin::ChangeStart() {
     return S_OK;
 }
 
-CMidiParser::CMidiParser() : CBaseFilter("MIDI Parser", CLSID_MIDIParser), m_input(this) {}
+CMidiParserFilter::CMidiParserFilter() : CBaseFilter("MIDI Parser", CLSID_MIDIParser), m_input(this) {}
 
-CMidiParser::~CMidiParser() { CloseInput(); }
+CMidiParserFilter::~CMidiParserFilter() { CloseInput(); }
 
-int CMidiParser::GetPinCount() {
+int CMidiParserFilter::GetPinCount() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     return m_output ? 2 : 1;
 }
 
-CBasePin *CMidiParser::GetPin(int n) {
+CBasePin *CMidiParserFilter::GetPin(int n) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (n == 0)
         return &m_input;
     return n == 1 ? m_output.get() : nullptr;
 }
 
-HRESULT CMidiParser::OpenInput(IAsyncReader *reader) {
+HRESULT CMidiParserFilter::OpenInput(IAsyncReader *reader) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     CloseInput();
     std::int64_t total = 0, available = 0;
@@ -187,7 +187,7 @@ HRESULT CMidiParser::OpenInput(IAsyncReader *reader) {
     return S_OK;
 }
 
-void CMidiParser::CloseInput() {
+void CMidiParserFilter::CloseInput() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     if (m_output) {
         m_output->StopThread();
@@ -200,4 +200,4 @@ void CMidiParser::CloseInput() {
     m_timeline = MidiTimeline();
 }
 
-FilterPtr CreateMidiParser() { return std::make_shared<CMidiParser>(); }
+FilterPtr CreateMidiParser() { return std::make_shared<CMidiParserFilter>(); }

@@ -8,7 +8,7 @@
 #include "playback/midifile.h"
 #include "playback/source.h"
 
-class CMidiParser;
+class CMidiParserFilter;
 
 // One event in a sample of the "mids" pin (16 bytes).
 struct MidiSampleEvent {
@@ -19,19 +19,19 @@ struct MidiSampleEvent {
 
 class CMidiParserInputPin : public CBasePin {
 public:
-    explicit CMidiParserInputPin(CMidiParser *parser);
+    explicit CMidiParserInputPin(CMidiParserFilter *parser);
     HRESULT CheckMediaType(const CMediaType &mt) override;
     HRESULT CheckConnect(CBasePin *pin) override;
     HRESULT CompleteConnect(CBasePin *receivePin) override;
     HRESULT BreakConnect() override;
 
 private:
-    CMidiParser *m_parser;
+    CMidiParserFilter *m_parser;
 };
 
 class CMidiParserOutputPin : public CSourceStream, public CSourceSeeking {
 public:
-    CMidiParserOutputPin(CMidiParser *parser, const MidiTimeline *timeline);
+    CMidiParserOutputPin(CMidiParserFilter *parser, const MidiTimeline *timeline);
     ~CMidiParserOutputPin() override;
     HRESULT GetMediaType(CMediaType *mt) override;
     HRESULT DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) override;
@@ -57,10 +57,10 @@ private:
     bool m_discontinuity = true;
 };
 
-class CMidiParser : public CBaseFilter {
+class CMidiParserFilter : public CBaseFilter {
 public:
-    CMidiParser();
-    ~CMidiParser() override;
+    CMidiParserFilter();
+    ~CMidiParserFilter() override;
     int GetPinCount() override;
     CBasePin *GetPin(int n) override;
 

@@ -9,8 +9,11 @@
 #include "skin/abstractlayoutdialog.h"
 
 #include <functional>
+#include <memory>
 
 class AppConfig;
+class CRadioGroup;
+class CStyleButton;
 
 class CCloseRemindDlg : public CAbstractLayoutDialog {
     Q_OBJECT
@@ -26,8 +29,32 @@ public:
     using Presenter = std::function<bool(AppConfig *config)>;
     static void SetPresenter(Presenter presenter);
 
+    // Builds the window from the skin (hidden) with the choice taken from
+    // minimizeSys. False when the layout is missing (the message was shown).
+    bool Init();
+    // The control bound to a component id ("minimizeOption", "okButton",
+    // ...), or nullptr.
+    CStyleButton *Control(const QString &id) const;
+    // Whether the dialog has ended, and whether it ended with OK.
+    bool IsFinished() const { return m_finished; }
+    bool Accepted() const { return m_accepted; }
+
     void ArrangeComponents(bool first, bool restyle) override;
 
+signals:
+    void finished(bool accepted);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void Finish(bool accepted);
+    // Checks option index (0 minimise, 1 exit) and only that one.
+    void SetChoice(int index);
+
     AppConfig *m_config;
+    std::vector<std::pair<QString, CStyleButton *>> m_controls;
+    std::unique_ptr<CRadioGroup> m_choice;
+    bool m_finished = false;
+    bool m_accepted = false;
 };

@@ -1,13 +1,17 @@
 #pragma once
 // CLiveDlg: the web window (layout 148). The embedded pages come with the
-// service; until then the page area shows a short notice. Its close button
-// hands over to the main window (which turns showLive off).
+// service; until then the page area shows a short notice and the page
+// navigation (back, forward, refresh, the links and "do not show again")
+// is disabled. Its close button hands over to the main window (which turns
+// showLive off).
 //
 // User-interface thread only.
 
 #include "skin/abstractmusiceventdialog.h"
 
 #include <functional>
+
+class CStyleButton;
 
 class CLiveDlg : public CAbstractMusicEventDialog {
     Q_OBJECT
@@ -23,6 +27,15 @@ public:
 
     void ArrangeComponents(bool first, bool restyle) override;
 
+    // The button bound to a component id ("close", "goBack", ...), or nullptr.
+    CStyleButton *Button(const QString &id) const;
+    // The page area ("musicLiveWebPage") and the notice it shows.
+    QWidget *PageArea() const;
+    static QString NoticeText();
+
 private:
+    class Page;
     std::function<void()> m_onClose;
+    std::vector<std::pair<QString, CStyleButton *>> m_buttons;
+    Page *m_page;
 };

@@ -1,14 +1,101 @@
 #include "ui/minidlg.h"
 
+#include "app/playercore.h"
+#include "library/musicentry.h"
+#include "platform/messagebox.h"
+#include "skin/stylebutton.h"
+#include "skin/stylemirrortextbox.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Component ids of layout 161 and the main-window command each sends.
+const std::pair<const char *, int> kMiniButtons[] = {
+    {"previous", 1003},  {"play", 1000},    {"pause", 1001}, {"next", 1004}, {"stop", 1002},
+    {"sound_off", 1005}, {"resume", 32887}, {"list", 1017},  {"min", 1007},  {"close", 1008},
+};
+
+}  // namespace
+
 CMiniPlayerDlg::CMiniPlayerDlg(PlayerCore *core, QWidget *parentWindow)
-    : CAbstractMusicEventDialog(161, parentWindow), m_core(core) {}
-
-CMiniPlayerDlg::~CMiniPlayerDlg() = default;
-
-bool CMiniPlayerDlg::Init(const QRect &restoreRect) {
-    return Create(restoreRect);
+    : CAbstractMusicEventDialog(161, parentWindow),
+      m_core(core),
+      m_nowPlaying(new CStyleMirrorTextBox(this)) {
+    setWindowTitle(ProductName());
+    for (const auto &[id, command] : kMiniButtons) {
+        auto *button = new CStyleButton(this);
+        m_buttons.emplace_back(QString::fromLatin1(id), button);
+        connect(button, &CStyleButton::clicked, this, [this, command = command] {
+            if (m_onCommand)
+                m_onCommand(command);
+        });
+    }
+    m_nowPlaying->SetText(ProductName());
 }
 
-void CMiniPlayerDlg::Refresh() {}
+CMiniPlayerDlg::~CMiniPlayerDlg() {
+    if (m_core)
+        m_core->RemoveListener(this);
+}
 
-void CMiniPlayerDlg::ArrangeComponents(bool, bool) {}
+CStyleButton *CMiniPlayerDlg::Button(const QString &id) const {
+    for (const auto &[name, button] : m_buttons)
+        if (name == id)
+            return button;
+    return nullptr;
+}
+
+bool CMiniPlayerDlg::Init(const QRect &restoreRect) {
+    if (!Create(restoreRect))
+        return false;
+    if (m_core)
+        m_core->AddListener(this);
+    Refresh();
+    return true;
+}
+
+void CMiniPlayerDlg::ArrangeComponents(bool first, bool restyle) {
+    for (const auto &[id, button] : m_buttons)
+        button->Bind(*this, id, first || restyle);
+    m_nowPlaying->Bind(*this, QStringLiteral("nowPlayingComp"), first || restyle);
+    Refresh();
+}
+
+QString CMiniPlayerDlg::NameText(int state) const {
+    const MusicEntry *entry = m_core ? m_core->Queue().Current() : nullptr;
+    const QString name = entry ? entry->DisplayName() : ProductName();
+    if (!entry)
+        return name;
+    if (state == 2)
+        return name + QStringLiteral(" ( 加载中... )");
+    if (state == 3)
+        return name + QStringLiteral(" ( 缓冲中... )");
+    return name;
+}
+
+void CMiniPlayerDlg::Refresh() {
+    const int state = m_core ? m_core->PlayState() : 0;
+    // Play and pause share one place: pause while playing or buffering.
+    const bool playing = state == 5 || state == 3;
+    Button(QStringLiteral("play"))->setVisible(!playing);
+    Button(QStringLiteral("pause"))->setVisible(playing);
+    if (m_core) {
+        const AppConfig &config = m_core->Config();
+        Button(QStringLiteral("sound_off"))->SetChecked(config.mute != 0);
+        if (isVisible()) {
+            const double opacity = std::clamp(config.transparent, kMinWindowAlpha, 255) / 255.0;
+            if (std::fabs(opacity - windowOpacity()) > 1e-3)
+                setWindowOpacity(opacity);
+        }
+    }
+    const QString text = NameText(state);
+    if (text != m_nowPlaying->Text())
+        m_nowPlaying->SetText(text);
+    // The name runs as a ticker while the track plays and rests otherwise.
+    if (state == 5 && !m_nowPlaying->IsScrolling())
+        m_nowPlaying->StartScroll();
+    else if (state != 5 && m_nowPlaying->IsScrolling())
+        m_nowPlaying->StopScroll();
+}

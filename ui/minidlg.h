@@ -5,6 +5,10 @@
 // and pause 1000/1001, next 1004, stop 1002, mute 1005, "resume" 32887,
 // "list" 1017 the main menu, "min" 1007, "close" 1008).
 //
+// The name line shows the current entry's display name ("QvTunaro" without
+// one), followed by " ( 加载中... )" while the track connects and
+// " ( 缓冲中... )" while it buffers; it scrolls while the track plays.
+//
 // User-interface thread only.
 
 #include "skin/abstractmusiceventdialog.h"
@@ -12,6 +16,8 @@
 #include <functional>
 
 class PlayerCore;
+class CStyleButton;
+class CStyleMirrorTextBox;
 
 class CMiniPlayerDlg : public CAbstractMusicEventDialog {
     Q_OBJECT
@@ -24,14 +30,26 @@ public:
     // missing (the message was shown).
     bool Init(const QRect &restoreRect = QRect());
     // Receives the main-window command of each button.
-    void SetCommandHandler(std::function<void(int id)> handler) { m_onCommand = std::move(handler); }
+    void SetCommandHandler(std::function<void(int id)> handler) {
+        m_onCommand = std::move(handler);
+    }
     // Re-reads the play state, name and mute flag (message 10472, ticks).
     void Refresh();
 
     void ArrangeComponents(bool first, bool restyle) override;
     void OnPlayTick() override { Refresh(); }
+    void OnPlayState(int) override { Refresh(); }
+
+    // The button bound to a component id ("play", "list", ...), or nullptr.
+    CStyleButton *Button(const QString &id) const;
+    CStyleMirrorTextBox *NowPlaying() const { return m_nowPlaying; }
 
 private:
+    // The name line for the current entry and play state.
+    QString NameText(int state) const;
+
     PlayerCore *m_core;
     std::function<void(int)> m_onCommand;
+    std::vector<std::pair<QString, CStyleButton *>> m_buttons;
+    CStyleMirrorTextBox *m_nowPlaying;
 };
