@@ -176,12 +176,26 @@ bool PlayerCore::PlayEntry(MusicEntry *entry) {
         m_bridge->ResetStatus();
     if (m_engine && m_engine->OpenAndPlay(entry->localPath, entry->subtk)) {
         m_engineOpen = true;
+        ++m_openCount;
         StartLyricWorker(entry);
         SendListeningReport(entry);
         return true;
     }
     m_idle = true;
     return false;
+}
+
+void PlayerCore::PollEngineState() {
+    if (!m_engineOpen || !m_engine) {
+        m_polledState = m_playState;
+        return;
+    }
+    const int state = m_engine->GetState();
+    if (state == m_polledState && m_openCount == m_polledOpenCount)
+        return;
+    m_polledState = state;
+    m_polledOpenCount = m_openCount;
+    OnEngineState(state);
 }
 
 void PlayerCore::PlayPause() {
@@ -354,6 +368,7 @@ void PlayerCore::PollDownload() {
             download->fileSize = std::max<qint64>(m_bridge->Size(), 0);
             if (isCurrent) {
                 m_engineOpen = true;
+                ++m_openCount;
                 if (m_engine)
                     m_engine->OpenAndPlay(download->localPath, 0);
                 SendListeningReport(download);
@@ -369,6 +384,7 @@ void PlayerCore::PollDownload() {
     case FetchStateIdle:
         ++m_prefetchOffset;
         m_engineOpen = true;
+        ++m_openCount;
         Prefetch(m_queue.Ahead(m_prefetchOffset));
         break;
     default: break;
@@ -624,15 +640,7 @@ void CPlayerCoreDriver::Stop() {
 }
 
 void CPlayerCoreDriver::PollOnce() {
-    if (m_core->EngineOpen() && m_core->Engine()) {
-        const int state = m_core->Engine()->GetState();
-        if (state != m_lastState) {
-            m_lastState = state;
-            m_core->OnEngineState(state);
-        }
-    } else {
-        m_lastState = m_core->PlayState();
-    }
+    m_core->PollEngineState();
     m_core->PollDownload();
 }
 

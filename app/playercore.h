@@ -115,6 +115,10 @@ public:
 
     // Driven by the main window's 100 ms state timer.
     void OnEngineState(int state);
+    // Called every 100 ms: hands the engine's state to OnEngineState when it
+    // changed since the last poll or a track was opened since then (the next
+    // track may report the same state as the one before).
+    void PollEngineState();
     void PollDownload();
 
     // After a sign-in or sign-out: the new account's per-user settings and
@@ -167,6 +171,9 @@ private:
     // Owned by the user-interface thread.
     bool m_stoppedByUser = true;
     bool m_idle = true;
+    int m_openCount = 0;  // tracks opened in the engine
+    int m_polledState = 0;
+    int m_polledOpenCount = 0;
     bool m_engineOpen = false;
     bool m_forceStatus = false;
     int m_lastDownloadStatus = 0;
@@ -210,7 +217,6 @@ public:
 
 private:
     PlayerCore *m_core;
-    int m_lastState = 0;
     int m_stateTimer = 0;
     int m_tickTimer = 0;
 

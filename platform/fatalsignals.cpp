@@ -94,7 +94,9 @@ void QuitEventLoopOnTermination() {
         char buffer[16];
         while (::read(g_quitPipe[0], buffer, sizeof buffer) > 0) {
         }
-        QCoreApplication::quit();
+        // exit, not quit: quit first asks every window to close, and a
+        // window may ask the user (close reminder) instead of ending.
+        QCoreApplication::exit(0);
     });
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction action {};

@@ -144,6 +144,8 @@ CStyleButton *CQvTunaroDlg::Button(int id) const {
 bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     if (!Create(restoreRect))
         return false;
+    if (restoreRect.isNull())
+        m_unplaced.insert(this);
     m_positionSlider->SetRange(0, 100);
     m_volumeSlider->SetRange(0, 100);
     const AppConfig &config = m_core->Config();
@@ -200,15 +202,37 @@ bool CQvTunaroDlg::EnterMainStage() {
             m_live.reset();
             return false;
         }
+        if (UsableRect(config.liveDlgRect).isNull())
+            m_unplaced.insert(m_live.get());
         m_live->SetCloseHandler([this] {
             if (m_core->Config().showLive)
                 OnCommand(kIdToggleLive);
         });
     }
+    RestoreLastAlbum();
     m_core->RestoreLastPosition();
     m_notStarted = false;
     ShowPlayer();
     return true;
+}
+
+// The album that was playing at the last exit is shown again and becomes the
+// play order, positioned on its last track.
+void CQvTunaroDlg::RestoreLastAlbum() {
+    const AppConfig &config = m_core->Config();
+    Album *album = m_store ? m_store->FindAlbum(config.lastAlbumId) : nullptr;
+    if (!album || m_store->IndexOfAlbum(album) < 0)
+        return;
+    m_store->SetPlayingAlbumId(album->Id());
+    if (m_playList)
+        m_playList->ShowAlbum(album->Id());
+    else
+        m_store->SetCurrentAlbumId(album->Id());
+    std::vector<MusicEntry *> entries;
+    for (int i = 0; i < album->Count(); ++i)
+        entries.push_back(album->EntryAt(i));
+    m_core->Queue().SetEntries(entries, std::clamp(config.lastMusicIndex, 0,
+                                                   std::max(0, album->Count() - 1)));
 }
 
 void CQvTunaroDlg::ShowPlayer() {
@@ -226,6 +250,8 @@ void CQvTunaroDlg::ShowPlayer() {
 // Showing the main window carries its satellites along; the web window is
 // due a few seconds after the first showing.
 void CQvTunaroDlg::ShowMainWindow() {
+    if (m_unplaced.erase(this))
+        CentreWithSatellites();
     ApplyOnTop();
     if (isMinimized())
         showNormal();
@@ -258,13 +284,53 @@ void CQvTunaroDlg::SetWindowShown(CAbstractLayoutDialog *window, bool shown) {
         window->hide();
         return;
     }
-    if (m_unplaced.erase(window)) {
-        const DockPlacement placement{window == m_lyric.get() ? DockSide::Below : DockSide::Right, 0};
-        window->move(DockedPosition(geometry(), window->size(), placement));
-    }
+    if (m_unplaced.erase(window))
+        window->move(FirstPosition(window));
     window->setWindowFlag(Qt::WindowStaysOnTopHint, m_core->Config().onTop != 0);
     window->show();
     m_everShown.insert(window);
+}
+
+QRect CQvTunaroDlg::WorkArea() const {
+    QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    return where ? where->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// Where a satellite goes the first time: the play list to the right of the
+// main window, the lyrics below it, the web window to the right of the play
+// list when it fits on the screen, else centred.
+QPoint CQvTunaroDlg::FirstPosition(const QWidget *window) const {
+    if (window == m_lyric.get())
+        return DockedPosition(geometry(), window->size(), {DockSide::Below, 0});
+    if (window == m_playList.get())
+        return DockedPosition(geometry(), window->size(), {DockSide::Right, 0});
+    const QRect work = WorkArea();
+    QRect group = geometry();
+    if (m_playList && m_playList->isVisible())
+        group |= m_playList->geometry();
+    const QRect beside(DockedPosition(group, window->size(), {DockSide::Right, 0}), window->size());
+    if (work.contains(beside))
+        return beside.topLeft();
+    QRect centred(QPoint(), window->size());
+    centred.moveCenter(work.center());
+    return centred.topLeft();
+}
+
+// A first start centres the main window and the satellites that will sit
+// beside it as one group on the screen.
+void CQvTunaroDlg::CentreWithSatellites() {
+    const AppConfig &config = m_core->Config();
+    QRect group(QPoint(), size());
+    if (m_playList && config.showPl && m_unplaced.count(m_playList.get()))
+        group.setWidth(group.width() + m_playList->width());
+    if (m_lyric && config.showLrc && m_unplaced.count(m_lyric.get()))
+        group.setHeight(group.height() + m_lyric->height());
+    if (m_playList && config.showPl && m_unplaced.count(m_playList.get()))
+        group.setHeight(std::max(group.height(), m_playList->height()));
+    const QRect work = WorkArea();
+    QPoint topLeft(work.left() + (work.width() - group.width()) / 2,
+                   work.top() + (work.height() - group.height()) / 2);
+    move(std::max(topLeft.x(), work.left()), std::max(topLeft.y(), work.top()));
 }
 
 void CQvTunaroDlg::ShowLiveWindowNow() {
@@ -616,15 +682,7 @@ void CQvTunaroDlg::keyPressEvent(QKeyEvent *event) {
 void CQvTunaroDlg::timerEvent(QTimerEvent *event) {
     if (event->timerId() == m_pollTimer.timerId()) {
         m_core->PollDownload();
-        if (m_core->EngineOpen() && m_core->Engine()) {
-            const int state = m_core->Engine()->GetState();
-            if (state != m_lastEngineState) {
-                m_lastEngineState = state;
-                m_core->OnEngineState(state);
-            }
-        } else {
-            m_lastEngineState = m_core->PlayState();
-        }
+        m_core->PollEngineState();
     } else if (event->timerId() == m_tickTimer.timerId()) {
         m_core->Broadcast(PlayerEventTick, reinterpret_cast<std::intptr_t>(m_core), true);
     } else if (event->timerId() == m_liveTimer.timerId()) {
@@ -781,28 +839,15 @@ void CQvTunaroDlg::RunWebCommand(const QString &text) {
 }
 
 void CQvTunaroDlg::AddWebEntries(WebEntries entries, bool play) {
-    if (m_playList)
-        m_playList->SetLoading(false);
-    if (!m_store)
+    if (!m_playList)
         return;
-    Album *album = play ? m_store->PreviewAlbum() : m_store->FindAlbum(m_store->CurrentAlbumId());
-    if (!album || entries.empty())
+    m_playList->SetLoading(false);
+    if (entries.empty())
         return;
     if (play)
-        m_core->Stop();
-    const int first = album->Count();
-    if (album->Insert(first, std::move(entries)) == 0)
-        return;
-    if (m_playList)
-        m_playList->ShowAlbum(album->Id());
-    if (play) {
-        std::vector<MusicEntry *> order;
-        for (int i = 0; i < album->Count(); ++i)
-            order.push_back(album->EntryAt(i));
-        m_store->SetPlayingAlbumId(album->Id());
-        m_core->Queue().SetEntries(order, first);
-        m_core->PlayEntry(album->EntryAt(first));
-    }
+        m_playList->AddEntriesToPreview(std::move(entries), true);
+    else
+        m_playList->InsertReadyEntries(std::move(entries), false);
 }
 
 bool CQvTunaroDlg::AcceptsDroppedPath(const QString &path) {

@@ -185,10 +185,14 @@ private:
     void SetPlayMode(int mode);
     void ToggleSatellite(int &flag, int buttonId);
     void ShowMainWindow();
+    void RestoreLastAlbum();
     void HideAll();
     void ApplySatellites();
     void SetWindowShown(CAbstractLayoutDialog *window, bool shown);
     void ShowLiveWindowNow();
+    QRect WorkArea() const;
+    QPoint FirstPosition(const QWidget *window) const;
+    void CentreWithSatellites();
     void ApplyOnTop();
     void SwitchSkinKeepingDock(int index);
     void RegisterHotKeys();
@@ -212,7 +216,6 @@ private:
     CPlayEffectComponent *m_spectrum;
     QBasicTimer m_pollTimer;  // timer 100
     QBasicTimer m_tickTimer;  // timer 101
-    int m_lastEngineState = 0;
     int m_bufferingCount = 0;
     int m_tickCount = 0;
     int m_captionOffset = 0;

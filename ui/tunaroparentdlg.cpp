@@ -47,5 +47,6 @@ void CTunaroParentDlg::Quit() {
     StoreMainRect();
     if (m_main)
         m_main->hide();
-    QApplication::quit();
+    // exit, not quit: quit would ask the windows to close once more.
+    QApplication::exit(0);
 }

@@ -96,6 +96,31 @@ TEST_F(CorePlaybackTest, InOrderWithoutRepeatStopsOnTheLastEntry) {
     core->RemoveListener(&rec);
 }
 
+TEST_F(CorePlaybackTest, NextWhilePlayingReportsTheNewTrackPlaying) {
+    // The engine reports "running" before and after the switch: the poll
+    // must still tell the core that the new track plays.
+    const QString a = Tone("a", 8), b = Tone("b", 8);
+    ASSERT_FALSE(a.isEmpty());
+    auto ea = EntryFromText(a), eb = EntryFromText(b);
+    auto core = MakeCore(1, true);
+    core->Queue().SetEntries({ea.get(), eb.get()}, 0);
+    core->PlayIndex(0);
+    auto polledUntilPlaying = [&] {
+        return WaitFor(
+            [&] {
+                core->PollEngineState();
+                return core->PlayState() == 5;
+            },
+            5000);
+    };
+    ASSERT_TRUE(polledUntilPlaying());
+    core->Next();
+    EXPECT_EQ(core->PlayState(), 1);
+    EXPECT_TRUE(polledUntilPlaying());
+    EXPECT_EQ(core->Queue().Current(), eb.get());
+    core->Stop();
+}
+
 TEST_F(CorePlaybackTest, SingleModeWithRepeatRestartsTheSameTrack) {
     const QString a = Tone("a", 1), b = Tone("b", 1);
     ASSERT_FALSE(a.isEmpty());

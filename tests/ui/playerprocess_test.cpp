@@ -45,6 +45,9 @@ protected:
         m_install = m_root.filePath("install/");
         ASSERT_TRUE(InstallPlayerCopy(m_root.path()));
         ASSERT_TRUE(InstallSkinAndEngine(m_install));
+        // The web window (which would open over the small screen a few
+        // seconds in) stays closed.
+        ASSERT_TRUE(WriteConfig("<showLive>0</showLive>"));
         StartDisplay();
     }
 
@@ -76,6 +79,11 @@ protected:
         m_env.insert("HOME", m_root.filePath("home"));
         m_env.insert("QT_QPA_PLATFORM", "xcb");
         m_env.insert("QVTUNARO_AUDIO", "null");
+    }
+
+    bool WriteConfig(const QByteArray &mainGroup) {
+        return WriteFileBytes(m_install + "config/config.xml",
+                              "<?xml version='1.0'?><config><main>" + mainGroup + "</main></config>");
     }
 
     QString XdoTool(const QStringList &args) {
@@ -137,6 +145,9 @@ protected:
 }  // namespace
 
 TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromClose) {
+    // The main window alone: without a window manager, moving it below
+    // would not take docked windows along.
+    ASSERT_TRUE(WriteConfig("<showLive>0</showLive><showPl>0</showPl><showLrc>0</showLrc>"));
     const QString wav = m_root.filePath("tone.wav"), mp3 = m_root.filePath("tone.mp3");
     ASSERT_TRUE(
         RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "20", "sine", "440"}));
@@ -186,6 +197,20 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
         },
         5000));
     XdoTool({"mousemove", "--window", window, "402", "16", "click", "1"});
+    // The close reminder asks first; its default answer (quit) is taken.
+    QString remind;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            remind = XdoTool({"search", "--onlyvisible", "--name", QStringLiteral("关闭提示")})
+                         .section('\n', 0, 0);
+            return !remind.isEmpty();
+        },
+        10000));
+    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)")
+                                             .match(XdoTool({"getwindowgeometry", remind}));
+    ASSERT_TRUE(size.hasMatch());
+    // "okButton": 72 x 26, 90 from the right and 14 from the bottom.
+    Click(remind, size.captured(1).toInt() - 90 - 36, size.captured(2).toInt() - 14 - 13);
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_EQ(m_player.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_player.exitCode(), 0);
@@ -207,27 +232,46 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
 
 namespace {
 
-bool PulseServerReachable() {
-    return RunTool("pactl", {"info"}, 5000);
+// The address of the PulseAudio server this test reaches (the player runs
+// with a runtime folder of its own, so it is told the address), or empty.
+QString PulseServerAddress() {
+    QProcess pactl;
+    pactl.start("pactl", {"info"});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return {};
+    for (const QByteArray &line : pactl.readAllStandardOutput().split('\n'))
+        if (line.startsWith("Server String: ")) {
+            const QString server = QString::fromUtf8(line.mid(15).trimmed());
+            return server.startsWith('/') ? "unix:" + server : server;
+        }
+    return {};
 }
 
-// Loudness (RMS of 16-bit mono samples) recorded from a sink's monitor.
+// Loudness (RMS of 16-bit mono samples) of ms of sound recorded from a
+// sink's monitor, counted from the first data the recorder delivers.
 double RecordLoudness(const QString &monitor, int ms) {
     QProcess parec;
     parec.start("parec", {"-d", monitor, "--format=s16le", "--rate=22050", "--channels=1", "--raw",
                           "--latency-msec=20"});
     if (!parec.waitForStarted(5000))
-        return 0;
-    WaitFor([] { return false; }, ms);
+        return -1;
+    QByteArray bytes;
+    const qsizetype wanted = qsizetype(22050) * 2 * ms / 1000;
+    WaitFor(
+        [&] {
+            parec.waitForReadyRead(20);
+            bytes += parec.readAllStandardOutput();
+            return bytes.size() >= wanted;
+        },
+        ms + 5000);
     parec.kill();
     parec.waitForFinished(3000);
-    const QByteArray bytes = parec.readAllStandardOutput();
     const auto *samples = reinterpret_cast<const std::int16_t *>(bytes.constData());
     const qsizetype count = bytes.size() / 2;
     double sum = 0;
     for (qsizetype i = 0; i < count; ++i)
         sum += double(samples[i]) * samples[i];
-    return count ? std::sqrt(sum / double(count)) : 0;
+    return count ? std::sqrt(sum / double(count)) : -1;
 }
 
 // A null sink of the test's own, so its recording hears only this player.
@@ -257,11 +301,13 @@ private:
 // play pressed, sound arrives, the name shows, next, quit; the next start
 // finds the same album, track and volume and plays on.
 TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStarts) {
-    if (!PulseServerReachable())
+    const QString server = PulseServerAddress();
+    if (server.isEmpty())
         GTEST_SKIP() << "no PulseAudio server";
     ScopedNullSink sink("qv_e2e_" + QString::number(QCoreApplication::applicationPid()));
     ASSERT_TRUE(sink.Loaded());
     m_env.remove("QVTUNARO_AUDIO");
+    m_env.insert("PULSE_SERVER", server);
     m_env.insert("PULSE_SINK", sink.Monitor().section('.', 0, 0));
 
     QStringList tracks;
@@ -321,9 +367,11 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(TitleContains(window, "bravo", 15000));
     EXPECT_GT(RecordLoudness(sink.Monitor(), 1500), 1000.0);
-    const QByteArray playlist = ReadFileBytes(m_install + "config/playlist.xml");
+    // The tracks went to the preview album, which is kept in the user's
+    // global list.
+    const QByteArray albums = ReadFileBytes(m_root.filePath("cfg/QvTunaro/globallist.xml"));
     for (const char *name : {"alpha.mp3", "bravo.mp3", "charlie.mp3"})
-        EXPECT_TRUE(playlist.contains(name)) << name;
+        EXPECT_TRUE(albums.contains(name)) << name;
     m_player.terminate();
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_TRUE(ReadFileBytes(m_install + "config/config.xml").contains("85"));

@@ -503,3 +503,4 @@ TEST(MainWindowDrops, TakePlayableAndPlayListFilesAndFolders) {
         EXPECT_EQ(CQvTunaroDlg::AcceptsDroppedPath(path), accepted);
     }
 }
+
