@@ -382,9 +382,9 @@ void PlayerCore::PollDownload() {
             break;
         [[fallthrough]];
     case FetchStateIdle:
+        // The track is already open in the engine (no new opening).
         ++m_prefetchOffset;
         m_engineOpen = true;
-        ++m_openCount;
         Prefetch(m_queue.Ahead(m_prefetchOffset));
         break;
     default: break;

@@ -297,23 +297,19 @@ QRect CQvTunaroDlg::WorkArea() const {
 }
 
 // Where a satellite goes the first time: the play list to the right of the
-// main window, the lyrics below it, the web window to the right of the play
-// list when it fits on the screen, else centred.
+// main window, the lyrics below it; the web window beside the group of
+// visible windows, on the side where it covers the least of them.
 QPoint CQvTunaroDlg::FirstPosition(const QWidget *window) const {
     if (window == m_lyric.get())
         return DockedPosition(geometry(), window->size(), {DockSide::Below, 0});
     if (window == m_playList.get())
         return DockedPosition(geometry(), window->size(), {DockSide::Right, 0});
-    const QRect work = WorkArea();
     QRect group = geometry();
-    if (m_playList && m_playList->isVisible())
-        group |= m_playList->geometry();
-    const QRect beside(DockedPosition(group, window->size(), {DockSide::Right, 0}), window->size());
-    if (work.contains(beside))
-        return beside.topLeft();
-    QRect centred(QPoint(), window->size());
-    centred.moveCenter(work.center());
-    return centred.topLeft();
+    for (const QWidget *peer : {static_cast<const QWidget *>(m_playList.get()),
+                                static_cast<const QWidget *>(m_lyric.get())})
+        if (peer && peer->isVisible())
+            group |= peer->geometry();
+    return LeastCoveringPosition(group, window->size(), WorkArea());
 }
 
 // A first start centres the main window and the satellites that will sit

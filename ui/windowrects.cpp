@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 QRect UsableRect(const ConfigRect &saved) {
     const QRect rect(QPoint(saved.left, saved.top), QPoint(saved.right - 1, saved.bottom - 1));
     if (rect.isEmpty())
@@ -45,4 +47,27 @@ QPoint DockedPosition(const QRect &main, const QSize &size, const DockPlacement 
             break;
     }
     return main.topLeft();
+}
+
+QPoint LeastCoveringPosition(const QRect &group, const QSize &size, const QRect &work) {
+    QPoint best;
+    qint64 bestCovered = -1;
+    for (DockSide side : {DockSide::Right, DockSide::Left, DockSide::Below, DockSide::Above}) {
+        QRect r(DockedPosition(group, size, {side, 0}), size);
+        // Kept on the screen (the right and bottom edges first, so a window
+        // larger than the screen shows its top-left part).
+        r.moveRight(std::min(r.right(), work.right()));
+        r.moveBottom(std::min(r.bottom(), work.bottom()));
+        r.moveLeft(std::max(r.left(), work.left()));
+        r.moveTop(std::max(r.top(), work.top()));
+        const QRect covered = r & group;
+        const qint64 area = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (bestCovered < 0 || area < bestCovered) {
+            best = r.topLeft();
+            bestCovered = area;
+        }
+        if (area == 0)
+            break;
+    }
+    return best;
 }

@@ -23,3 +23,8 @@ struct DockPlacement {
 DockPlacement DockPlacementOf(const QRect &main, const QRect &window);
 // The top-left corner that puts a window of size at placement beside main.
 QPoint DockedPosition(const QRect &main, const QSize &size, const DockPlacement &placement);
+
+// A top-left corner for a window of size beside group (right, left, below
+// or above, kept within work): the first side where it covers nothing of
+// group, else the side where it covers the least.
+QPoint LeastCoveringPosition(const QRect &group, const QSize &size, const QRect &work);

@@ -504,3 +504,22 @@ TEST(MainWindowDrops, TakePlayableAndPlayListFilesAndFolders) {
     }
 }
 
+
+TEST(WindowPlacement, TheWebWindowGoesWhereItCoversLeastOfThePlayer) {
+    const QRect work(0, 0, 1280, 800);
+    const QSize web(780, 540);
+    struct Case {
+        QRect group;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 420, 410), QPoint(420, 0)},     // room on the right
+        {QRect(860, 0, 420, 410), QPoint(80, 0)},    // room on the left only
+        {QRect(170, 195, 940, 410), QPoint(500, 195)},  // no room anywhere: least covered
+    };
+    for (const Case &c : cases) {
+        const QPoint at = LeastCoveringPosition(c.group, web, work);
+        EXPECT_EQ(at, c.expected) << c.group.x();
+        EXPECT_TRUE(work.contains(QRect(at, web)));
+    }
+}
