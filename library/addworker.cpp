@@ -1,8 +1,52 @@
 #include "library/addworker.h"
 
 #include "library/entryfactory.h"
+#include "library/filekind.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <mutex>
+
+namespace {
+
+// Name order as people read it: runs of digits compare by their value, so
+// "2 two" comes before "10 ten"; the rest compares without letter case.
+bool NaturalLess(const QString &a, const QString &b) {
+    int i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            // Compare the two numbers without their leading zeros: the
+            // longer one is larger, equal lengths compare digit by digit.
+            while (i < a.size() && a[i] == QLatin1Char('0'))
+                ++i;
+            while (j < b.size() && b[j] == QLatin1Char('0'))
+                ++j;
+            int ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            if (ei - i != ej - j)
+                return ei - i < ej - j;
+            if (const int c = QStringView(a).mid(i, ei - i).compare(QStringView(b).mid(j, ej - j));
+                c != 0)
+                return c < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb;
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+}  // namespace
 
 AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job, const std::atomic<bool> *cancel) {
     static std::mutex oneJobAtATime;
@@ -14,7 +58,13 @@ AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job, const std::atomic<b
     for (const QString &path : job.paths) {
         if (cancelled())
             break;
-        std::vector<std::unique_ptr<MusicEntry>> made = EntriesFromPaths(QStringList{path});
+        // A folder stands for the playable files below it, in name order.
+        QStringList paths{path};
+        if (QFileInfo(path).isDir()) {
+            paths = FilesInFolder(path, PlayableExtensions(), true);
+            std::stable_sort(paths.begin(), paths.end(), NaturalLess);
+        }
+        std::vector<std::unique_ptr<MusicEntry>> made = EntriesFromPaths(paths);
         for (std::unique_ptr<MusicEntry> &entry : made) {
             if (cancelled())
                 break;

@@ -329,11 +329,19 @@ void CQvTunaroDlg::CentreWithSatellites() {
     move(std::max(topLeft.x(), work.left()), std::max(topLeft.y(), work.top()));
 }
 
+// The web window that comes up by itself opens behind the player and does
+// not take the focus: the user was doing something else.
 void CQvTunaroDlg::ShowLiveWindowNow() {
     m_liveTimer.stop();
     m_liveDue = false;
     Button(kIdToggleLive)->SetChecked(m_core->Config().showLive != 0);
+    if (!m_live)
+        return;
+    m_live->setAttribute(Qt::WA_ShowWithoutActivating, true);
     ApplySatellites();
+    m_live->setAttribute(Qt::WA_ShowWithoutActivating, false);
+    if (m_live->isVisible())
+        m_live->lower();
 }
 
 void CQvTunaroDlg::HideAll() {

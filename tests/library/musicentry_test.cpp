@@ -165,3 +165,16 @@ TEST(AddWorker, MakesEntriesOnItsThreadAndReportsOnce) {
     EXPECT_TRUE(none.cancelled);
     EXPECT_TRUE(none.entries.empty());
 }
+
+TEST(AddWorker, AFolderStandsForItsPlayableFilesInNameOrder) {
+    QTemporaryDir tmp;
+    QDir(tmp.path()).mkpath("album/disc 2");
+    for (const char *name : {"album/10 ten.mp3", "album/2 two.flac", "album/cover.jpg",
+                             "album/disc 2/1 one.wav"})
+        ASSERT_TRUE(WriteFileBytes(tmp.path() + "/" + name, QByteArray(4, 'x')));
+    const AddEntriesResult made = MakeEntriesForAdd({{tmp.path() + "/album"}, false});
+    QStringList files;
+    for (const auto &entry : made.entries)
+        files << QFileInfo(entry->localPath).fileName();
+    EXPECT_EQ(files, QStringList({"2 two.flac", "10 ten.mp3", "1 one.wav"}));
+}
