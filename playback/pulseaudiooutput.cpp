@@ -15,8 +15,10 @@
 namespace {
 
 constexpr int kBufferMs = 250;
-// Frames written per call, so that an abort is noticed between calls.
-constexpr int kChunkFrames = 1024;
+// Frames written per call, so that an abort is noticed between calls
+// (within about 90 ms at 44.1 kHz). Larger calls mean fewer wake-ups of the
+// writer and of the server while music plays.
+constexpr int kChunkFrames = 4096;
 // Longest sleep of a paused writer before it looks at abort again.
 constexpr int kAbortCheckMs = 100;
 

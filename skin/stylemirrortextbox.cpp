@@ -55,6 +55,7 @@ void CStyleMirrorTextBox::ApplyStyle(const CComponentInfo &c) {
         m_text = text;
     if (m_timer.isActive())
         m_timer.start(m_interval, this);
+    Invalidate();
     MarkStyled();
     update();
 }
@@ -64,6 +65,8 @@ QSize CStyleMirrorTextBox::NaturalSize() const {
 }
 
 void CStyleMirrorTextBox::SetText(const QString &text) {
+    if (text != m_text)
+        Invalidate();
     m_text = text;
     m_x = 0;
     m_rested = 0;
@@ -82,7 +85,9 @@ void CStyleMirrorTextBox::StopScroll() {
 }
 
 int CStyleMirrorTextBox::TextWidth() const {
-    return QFontMetrics(m_font ? *m_font : font()).horizontalAdvance(m_text);
+    if (m_textWidth < 0)
+        m_textWidth = QFontMetrics(m_font ? *m_font : font()).horizontalAdvance(m_text);
+    return m_textWidth;
 }
 
 void CStyleMirrorTextBox::Tick() {
@@ -109,16 +114,14 @@ double CStyleMirrorTextBox::ReflectionAlpha(int row, int textHeight) const {
     return m_startAlpha * (1.0 - row / rows);
 }
 
-void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
-    QPainter p(this);
-    if (m_background)
-        DrawImage(p, *m_background, rect(), false);
-    if (m_text.isEmpty())
-        return;
+// The text drawn upright with its fading reflection below, rendered once
+// per text and style: the marquee only moves the finished image.
+const QImage &CStyleMirrorTextBox::RenderedText() const {
+    if (!m_rendered.isNull() || m_text.isEmpty())
+        return m_rendered;
     const QFont font = m_font ? *m_font : this->font();
     const QFontMetrics metrics(font);
     const QSize textSize(std::max(1, metrics.horizontalAdvance(m_text)), metrics.height());
-    // The text rendered once, drawn upright and then mirrored below.
     QImage text(textSize, QImage::Format_ARGB32_Premultiplied);
     text.fill(Qt::transparent);
     {
@@ -128,8 +131,6 @@ void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
         tp.drawText(QRect(QPoint(0, 0), textSize),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
     }
-    const QPoint origin(m_textPos.x() + m_x, m_textPos.y());
-    p.drawImage(origin, text);
     QImage mirror = text.mirrored(false, true);
     {
         QPainter mp(&mirror);
@@ -139,5 +140,30 @@ void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
                 0, row, mirror.width(), 1,
                 QColor(0, 0, 0, int(std::lround(255 * ReflectionAlpha(row, textSize.height())))));
     }
-    p.drawImage(origin + QPoint(0, textSize.height()), mirror);
+    m_rendered = QImage(textSize.width(), textSize.height() * 2, QImage::Format_ARGB32_Premultiplied);
+    m_rendered.fill(Qt::transparent);
+    QPainter rp(&m_rendered);
+    rp.drawImage(QPoint(0, 0), text);
+    rp.drawImage(QPoint(0, textSize.height()), mirror);
+    return m_rendered;
+}
+
+void CStyleMirrorTextBox::Invalidate() {
+    m_rendered = QImage();
+    m_textWidth = -1;
+}
+
+void CStyleMirrorTextBox::changeEvent(QEvent *event) {
+    if (event->type() == QEvent::FontChange)
+        Invalidate();
+    QWidget::changeEvent(event);
+}
+
+void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    if (m_background)
+        DrawImage(p, *m_background, rect(), false);
+    if (m_text.isEmpty())
+        return;
+    p.drawImage(QPoint(m_textPos.x() + m_x, m_textPos.y()), RenderedText());
 }

@@ -17,6 +17,7 @@
 #include "skin/stylecontrol.h"
 
 #include <QBasicTimer>
+#include <QImage>
 #include <QWidget>
 
 struct CSkinImage;
@@ -61,8 +62,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    const QImage &RenderedText() const;
+    void Invalidate();
+
     QString m_text = QStringLiteral("Hello World!");
     CSkinImage *m_background = nullptr;
     const QFont *m_font = nullptr;
@@ -76,4 +81,6 @@ private:
     int m_x = 0;
     int m_rested = 0;
     QBasicTimer m_timer;
+    mutable QImage m_rendered;    // text and reflection, drawn once per text and style
+    mutable int m_textWidth = -1;  // -1: not measured yet
 };
