@@ -194,7 +194,7 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     return true;
 }
 
-bool CQvTunaroDlg::EnterMainStage() {
+bool CQvTunaroDlg::EnterMainStage(const QString &localCommand) {
     const AppConfig &config = m_core->Config();
     if (!m_live) {
         m_live = std::make_unique<CLiveDlg>(this);
@@ -212,6 +212,8 @@ bool CQvTunaroDlg::EnterMainStage() {
     RestoreLastAlbum();
     m_core->RestoreLastPosition();
     m_notStarted = false;
+    if (!localCommand.trimmed().isEmpty())
+        RunWebCommand(localCommand);
     ShowPlayer();
     return true;
 }

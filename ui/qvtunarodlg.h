@@ -92,9 +92,10 @@ public:
     // The skins of the menu (catalogue order); may stay unset.
     void SetSkinCatalog(const std::vector<CSkinInfo> *catalog) { m_skins = catalog; }
     // Begins the main stage: builds the web window, restores the last
-    // position and shows the main window or the mini player. False when the
-    // web window cannot be built.
-    bool EnterMainStage();
+    // album and position, runs the start's local-mode command (a web
+    // command, may be empty) and shows the main window or the mini player.
+    // False when the web window cannot be built.
+    bool EnterMainStage(const QString &localCommand = QString());
     // Shows the main window (or the mini player in mini mode) with its
     // satellites and brings it forward.
     void ShowPlayer();

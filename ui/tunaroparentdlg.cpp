@@ -35,8 +35,8 @@ bool CTunaroParentDlg::Init() {
     return true;
 }
 
-bool CTunaroParentDlg::EnterMainStage() {
-    return m_main && m_main->EnterMainStage();
+bool CTunaroParentDlg::EnterMainStage(const QString &localCommand) {
+    return m_main && m_main->EnterMainStage(localCommand);
 }
 
 void CTunaroParentDlg::Exec() {

@@ -31,7 +31,7 @@ public:
     // Enters the main stage: builds the web window, restores the last
     // position and shows the main window (or the mini player). False when a
     // window cannot be built (emergency save and exit, as for Init).
-    bool EnterMainStage();
+    bool EnterMainStage(const QString &localCommand = QString());
     // Runs until Quit.
     void Exec();
     // Ends Exec (the close button, quit command, termination).

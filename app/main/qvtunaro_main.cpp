@@ -86,7 +86,7 @@ void RunParentDialog(CQvTunaroApp &app) {
                      });
     QuitEventLoopOnTermination();
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!parent.EnterMainStage()) {
+    if (!parent.EnterMainStage(app.Options().localCommand)) {
         app.EmergencySave();
         std::fprintf(stderr, "QvTunaro: the web window cannot be built\n");
         std::_Exit(-1);
