@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -261,4 +262,13 @@ void CRadioGroup::SelectIndex(int index) {
 int CRadioGroup::CurrentIndex() const {
     const auto it = std::find(m_buttons.begin(), m_buttons.end(), m_current);
     return it == m_buttons.end() ? -1 : int(it - m_buttons.begin());
+}
+
+void DisableDimmed(QWidget *button) {
+    button->setEnabled(false);
+    if (!button->graphicsEffect()) {
+        auto *dim = new QGraphicsOpacityEffect(button);
+        dim->setOpacity(0.4);
+        button->setGraphicsEffect(dim);
+    }
 }

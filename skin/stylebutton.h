@@ -126,3 +126,7 @@ private:
     CStyleButton *m_current = nullptr;
     CStyleButton *m_previous = nullptr;
 };
+
+// Disables a skinned button and dims it, for skins that give no disabled
+// look of their own.
+void DisableDimmed(QWidget *button);

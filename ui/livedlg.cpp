@@ -4,7 +4,6 @@
 #include "skin/style.h"
 #include "skin/stylebutton.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 
 namespace {
@@ -14,15 +13,6 @@ namespace {
 const char *const kButtonIds[] = {"title",   "close",         "goBack",     "goForward",
                                   "refresh", "musicHomeLink", "myblogLink", "nervershowCheckbox"};
 
-// Disables a skinned button and dims it: the skins give no disabled look.
-void DisableDimmed(QWidget *button) {
-    button->setEnabled(false);
-    if (!button->graphicsEffect()) {
-        auto *dim = new QGraphicsOpacityEffect(button);
-        dim->setOpacity(0.4);
-        button->setGraphicsEffect(dim);
-    }
-}
 
 }  // namespace
 

@@ -6,22 +6,7 @@
 #include "skin/style.h"
 #include "skin/stylebutton.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-
-namespace {
-
-// Disables a skinned button and dims it: the skins give no disabled look.
-void DisableDimmed(QWidget *button) {
-    button->setEnabled(false);
-    if (!button->graphicsEffect()) {
-        auto *dim = new QGraphicsOpacityEffect(button);
-        dim->setOpacity(0.4);
-        button->setGraphicsEffect(dim);
-    }
-}
-
-}  // namespace
 
 // The lyric area: the look's background, the message centred on one line
 // (elided when too long), the skin's fading edges over top and bottom.
