@@ -40,13 +40,8 @@ protected:
 
     // A tone of the given length as MP3 (sox, then lame).
     QString Tone(const QString &name, double seconds) {
-        const QString wav = m_dir.filePath(name + ".wav");
         const QString mp3 = m_dir.filePath(name + ".mp3");
-        if (!RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", QString::number(seconds),
-                         "sine", "440"}) ||
-            !RunTool("lame", {"--quiet", "-b", "64", wav, mp3}))
-            return {};
-        return mp3;
+        return MakeTone(mp3, seconds, 440) ? mp3 : QString();
     }
 
     std::unique_ptr<PlayerCore> MakeCore(int playMode, bool repeat) {

@@ -77,3 +77,21 @@ bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
+
+bool MakeTone(const QString &path, double seconds, int frequencyHz) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QStringList synth = {"synth", QString::number(seconds), "sine", QString::number(frequencyHz), "vol", "0.5"};
+    const QStringList spec = {"-n", "-r", "44100", "-c", "2", "-b", "16"};
+    if (suffix == "wav" || suffix == "flac" || suffix == "ogg")
+        return RunTool("sox", spec + QStringList{path} + synth);
+    const QString wav = path + ".src.wav";
+    if (!RunTool("sox", spec + QStringList{"-e", "signed-integer", wav} + synth))
+        return false;
+    bool ok = false;
+    if (suffix == "mp3")
+        ok = RunTool("lame", {"--quiet", "-b", "128", wav, path});
+    else if (suffix == "wv")
+        ok = RunTool("wavpack", {"-q", "-y", wav, "-o", path});
+    QFile::remove(wav);
+    return ok;
+}

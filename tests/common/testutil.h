@@ -20,6 +20,11 @@ bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
 // program is not installed. Its standard output is discarded.
 bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
 
+// Makes a stereo 44.1 kHz sine of the given length at path. The format
+// follows the extension: .wav (sox), .mp3 (sox + lame), .flac/.ogg (sox),
+// .wv (sox + wavpack). False when a tool is missing or fails.
+bool MakeTone(const QString &path, double seconds, int frequencyHz = 1000);
+
 // The repository's shared fixtures folder (../shared/fixtures), or empty.
 QString SharedFixturesDir();
 

@@ -31,11 +31,6 @@ private:
     std::vector<std::int16_t> *m_sink;
 };
 
-// Makes a stereo 44.1 kHz sine of the given length at path. The format
-// follows the extension: .wav (sox), .mp3 (sox + lame), .flac/.ogg (sox),
-// .wv (sox + wavpack). False when a tool is missing or fails.
-bool MakeTone(const QString &path, double seconds, int frequencyHz = 1000);
-
 struct QvPlayResult {
     int exitCode = -1;          // -1: did not finish in time (killed)
     QStringList lines;          // standard output

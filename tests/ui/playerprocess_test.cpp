@@ -148,10 +148,8 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
     // The main window alone: without a window manager, moving it below
     // would not take docked windows along.
     ASSERT_TRUE(WriteConfig("<showLive>0</showLive><showPl>0</showPl><showLrc>0</showLrc>"));
-    const QString wav = m_root.filePath("tone.wav"), mp3 = m_root.filePath("tone.mp3");
-    ASSERT_TRUE(
-        RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "20", "sine", "440"}));
-    ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "64", wav, mp3}));
+    const QString mp3 = m_root.filePath("tone.mp3");
+    ASSERT_TRUE(MakeTone(mp3, 20, 440));
 
     m_player.setProcessEnvironment(m_env);
     m_player.start(m_install + "QvTunaro", {"-local", ""});
@@ -312,11 +310,8 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
 
     QStringList tracks;
     for (const auto &[name, hz] : {std::pair{"alpha", 440}, {"bravo", 660}, {"charlie", 550}}) {
-        const QString wav = m_root.filePath(QString(name) + ".wav");
         const QString mp3 = m_root.filePath(QString(name) + ".mp3");
-        ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", "40", "sine",
-                                    QString::number(hz), "vol", "0.5"}));
-        ASSERT_TRUE(RunTool("lame", {"--quiet", "-b", "64", wav, mp3}));
+        ASSERT_TRUE(MakeTone(mp3, 40, hz));
         tracks << mp3;
     }
 
