@@ -388,7 +388,6 @@ bool CQvTunaroDlg::BuildMiniPlayer() {
             OnCommand(id);
     });
     m_mini = std::move(mini);
-    m_core->AddListener(m_mini.get());
     ApplyOnTop();
     return true;
 }
@@ -452,8 +451,10 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
             OnSliderMessage(message, static_cast<int>(wParam), static_cast<int>(lParam));
             break;
         case WM_ADD_WEB_ENTRIES:
-            if (auto *entries = reinterpret_cast<WebEntries *>(lParam))
-                AddWebEntries(std::move(*entries), wParam == 1);
+            if (auto *entries = reinterpret_cast<WebEntries *>(lParam)) {
+                const std::unique_ptr<WebEntries> owned(entries);
+                AddWebEntries(std::move(*owned), wParam == 1);
+            }
             break;
         case WM_SHOW_BALLOON:
             if (const auto *texts = reinterpret_cast<const QString *>(lParam))
@@ -835,12 +836,14 @@ void CQvTunaroDlg::RunWebCommand(const QString &text) {
     if (command->Plays() && m_playList)
         m_playList->SetLoading(true);
     QPointer<CMessageTarget> target(m_target);
+    // Posted, never sent: the window may be waiting for this worker while it
+    // closes. The message owns the entries (dropped with the window at exit).
     m_webWorker.Run(std::move(*command), m_core->Services(),
                     [target](const WebCommand &done, WebEntries entries) {
-                        // Sent, so the entries stay valid until the window took them.
                         if (target)
-                            SendWindowMessage(target, WM_ADD_WEB_ENTRIES, done.Plays() ? 1 : 0,
-                                              reinterpret_cast<std::intptr_t>(&entries));
+                            PostWindowMessage(
+                                target, WM_ADD_WEB_ENTRIES, done.Plays() ? 1 : 0,
+                                reinterpret_cast<std::intptr_t>(new WebEntries(std::move(entries))));
                     });
 }
 

@@ -45,7 +45,7 @@ struct CSkinInfo;
 
 // Messages of the main window beyond the styled controls' ones.
 enum MainWindowMessage {
-    WM_ADD_WEB_ENTRIES = 10459,  // wParam 1: play; lParam: WebEntries*
+    WM_ADD_WEB_ENTRIES = 10459,  // wParam 1: play; lParam: new WebEntries, the handler owns it
     WM_SHOW_BALLOON = 10461,     // lParam: const QString[2] (title, text)
     WM_UPDATE_NOTICE = 10462,
     WM_RECOMMENDATION = 10463,
