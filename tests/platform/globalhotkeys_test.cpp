@@ -36,7 +36,7 @@ public:
                 m_lines << QString::fromUtf8(m_process.readLine()).trimmed();
         });
         EndWithTestProgram(m_process);
-        m_process.start(QString(QV_DIST_DIR) + "/hotkeyprobe", bindings);
+        m_process.start(QString(QV_DIST_DIR) + "/../devtools/hotkeyprobe", bindings);
     }
     ~Probe() {
         m_process.closeWriteChannel();  // the probe ends when its input closes
