@@ -1,6 +1,6 @@
 #include "app/appconfig.h"
 
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "library/albumstore.h"
 
 #include "platform/apppaths.h"
-#include "skin/xml/xmlparser.h"
-#include "skin/xml/xmlstreamreader.h"
-#include "skin/xml/xmlwriter.h"
+#include "xml/xmlparser.h"
+#include "xml/xmlstreamreader.h"
+#include "xml/xmlwriter.h"
 
 #include <QDateTime>
 

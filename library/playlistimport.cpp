@@ -3,7 +3,7 @@
 #include "library/cuesheet.h"
 #include "library/filekind.h"
 #include "platform/codepage.h"
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,16 +1,14 @@
 #include "platform/messagebox.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QMessageBox>
-
 #include <cstdio>
 #include <mutex>
 
 namespace {
 
 std::mutex g_presenterLock;
+// Guarded by g_presenterLock: the test presenter and the window presenter.
 MessagePresenter g_presenter;
+WindowMessagePresenter g_windowPresenter;
 
 MessageAnswer DefaultAnswer(MessageButtons buttons) {
     switch (buttons) {
@@ -19,38 +17,6 @@ MessageAnswer DefaultAnswer(MessageButtons buttons) {
     case MessageButtons::Ok: break;
     }
     return MessageAnswer::Ok;
-}
-
-bool HasDisplay() {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QString platform = QGuiApplication::platformName();
-    return platform != "offscreen" && platform != "minimal";
-}
-
-MessageAnswer ShowWithQt(const MessageRequest &r) {
-    QMessageBox box;
-    box.setWindowTitle(r.caption.isEmpty() ? ProductName() : r.caption);
-    box.setText(r.text);
-    switch (r.icon) {
-    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-    }
-    switch (r.buttons) {
-    case MessageButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
-    case MessageButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case MessageButtons::OkCancel:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    }
-    switch (box.exec()) {
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: return MessageAnswer::Ok;
-    }
 }
 
 }  // namespace
@@ -63,18 +29,27 @@ MessagePresenter SetMessagePresenter(MessagePresenter presenter) {
     return presenter;
 }
 
+void SetWindowMessagePresenter(WindowMessagePresenter presenter) {
+    std::lock_guard<std::mutex> lock(g_presenterLock);
+    g_windowPresenter = std::move(presenter);
+}
+
 MessageAnswer ShowMessage(const QString &text, const QString &caption, MessageIcon icon,
                           MessageButtons buttons) {
     const MessageRequest request{text, caption, icon, buttons};
     MessagePresenter presenter;
+    WindowMessagePresenter windows;
     {
         std::lock_guard<std::mutex> lock(g_presenterLock);
         presenter = g_presenter;
+        windows = g_windowPresenter;
     }
     if (presenter)
         return presenter(request);
-    if (HasDisplay())
-        return ShowWithQt(request);
+    if (windows) {
+        if (const std::optional<MessageAnswer> answer = windows(request))
+            return *answer;
+    }
     std::fprintf(stderr, "%s: %s\n", qPrintable(ProductName()), qPrintable(text));
     return DefaultAnswer(buttons);
 }

@@ -4,7 +4,7 @@
 #include "platform/messagebox.h"
 #include "skin/hue.h"
 #include "skin/skinimage.h"
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 
 #include <QDir>
 #include <QFileInfo>

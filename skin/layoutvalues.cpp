@@ -1,6 +1,6 @@
 #include "skin/layoutvalues.h"
 
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 
 int ParseLayoutInt(const QString &text)
 {

@@ -7,7 +7,7 @@
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/styleslider.h"
-#include "platform/globalhotkeys.h"
+#include "platform/gui/globalhotkeys.h"
 #include "platform/mpris.h"
 #include "skin/skincatalog.h"
 #include "skin/styledroptarget.h"

@@ -12,6 +12,7 @@
 #include "ui/qvtunarodlg.h"
 #include "ui/tunaroparentdlg.h"
 #include "platform/fatalsignals.h"
+#include "platform/gui/messageboxwindow.h"
 #include "platform/messagebox.h"
 
 #include <QApplication>
@@ -100,6 +101,7 @@ void RunParentDialog(CQvTunaroApp &app) {
 int main(int argc, char **argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(ProductName());
+    UseMessageBoxWindows();
 
     StartupHooks hooks;
     hooks.setHueAngle = [](int angle) { g_startHue = angle; };

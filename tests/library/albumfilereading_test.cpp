@@ -4,7 +4,7 @@
 // an element), on odd and damaged files.
 
 #include "library/albumstore.h"
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
 
 #include <QTemporaryDir>

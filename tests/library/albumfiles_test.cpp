@@ -1,5 +1,5 @@
 #include "library/albumstore.h"
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Global hot keys on a real X server: a private Xvfb for the suite, the
 // bindings held by hotkeyprobe (this test program itself runs offscreen)
 // and key presses sent with xdotool.
-#include "platform/globalhotkeys.h"
+#include "platform/gui/globalhotkeys.h"
 #include "tests/common/testutil.h"
 #include "tests/platform/childprocess.h"
 

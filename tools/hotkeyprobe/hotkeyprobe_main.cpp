@@ -11,7 +11,7 @@
 //
 // Ends when standard input closes, or after two minutes so that it never
 // outlives a test.
-#include "platform/globalhotkeys.h"
+#include "platform/gui/globalhotkeys.h"
 
 #include <QGuiApplication>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "platform/globalhotkeys.h"
+#include "platform/gui/globalhotkeys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>

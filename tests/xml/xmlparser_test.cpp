@@ -1,4 +1,4 @@
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
 
 #include <QDir>

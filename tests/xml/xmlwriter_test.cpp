@@ -1,4 +1,4 @@
-#include "skin/xml/xmlwriter.h"
+#include "xml/xmlwriter.h"
 #include "tests/common/testutil.h"
 
 #include <QTemporaryDir>

@@ -25,7 +25,7 @@
 // are plain XML names in UTF-8 (string literals in practice). Values lose
 // the characters XML 1.0 cannot hold, as in CXmlParser::CreateElement.
 
-#include "skin/xml/xmlparser.h"
+#include "xml/xmlparser.h"
 
 #include <QString>
 

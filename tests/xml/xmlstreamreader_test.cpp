@@ -1,5 +1,5 @@
-#include "skin/xml/xmlparser.h"
-#include "skin/xml/xmlstreamreader.h"
+#include "xml/xmlparser.h"
+#include "xml/xmlstreamreader.h"
 #include "tests/common/testutil.h"
 
 #include <QTemporaryDir>

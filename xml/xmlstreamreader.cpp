@@ -1,4 +1,4 @@
-#include "skin/xml/xmlstreamreader.h"
+#include "xml/xmlstreamreader.h"
 
 #include <QFile>
 
