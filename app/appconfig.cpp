@@ -1,5 +1,8 @@
 #include "app/appconfig.h"
 
+#include "platform/damagedfile.h"
+#include "platform/messagebox.h"
+#include "platform/regularfile.h"
 #include "xml/xmlparser.h"
 
 #include <QDir>
@@ -169,18 +172,35 @@ QString ValueText(const AppConfig &config, const KeyInfo &info) {
     return QString::asprintf("%f", static_cast<double>(config.eqValues[static_cast<size_t>(band.band)]));
 }
 
-bool LoadKeys(const QString &path, AppConfig &config, const std::vector<KeyInfo> &keys) {
+// Reads the keys of one settings file. A file that is there but cannot be
+// read whole is set aside (the user is told once) and the defaults stay; when
+// it cannot be set aside it goes into protectedFiles, which the saves of this
+// run leave alone.
+bool LoadKeys(const QString &path, AppConfig &config, const std::vector<KeyInfo> &keys,
+              std::set<QString> &protectedFiles) {
     CXmlParser xml;
-    if (!xml.LoadFile(path))
+    if (!xml.LoadFile(path)) {
+        if (PathExists(path)) {
+            const QString kept = KeepDamagedFile(path);
+            if (kept.isEmpty())
+                protectedFiles.insert(path);
+            ShowMessage(kept.isEmpty()
+                            ? QString::fromUtf8("设置文件已损坏，无法备份，本次运行不会覆盖它：\n%1")
+                                  .arg(path)
+                            : QString::fromUtf8("设置文件已损坏，已恢复默认设置。原文件已保存为：\n%1")
+                                  .arg(kept),
+                        QString(), MessageIcon::Warning);
+        }
         return false;
+    }
     for (const KeyInfo &info : keys)
         ReadKey(xml, config, info);
     return true;
 }
 
 bool SaveKeys(const QString &folder, const QString &fileName, const AppConfig &config,
-              const std::vector<KeyInfo> &keys) {
-    if (!EnsureDir(folder))
+              const std::vector<KeyInfo> &keys, const std::set<QString> &protectedFiles) {
+    if (protectedFiles.count(WithTrailingSlash(folder) + fileName) || !EnsureDir(folder))
         return false;
     CXmlParser xml;
     if (!xml.CreateDocument("config", kDeclaration))
@@ -258,7 +278,7 @@ void AppConfig::ResolveFolder(QString &value, const QString &defaultFolder) cons
 
 bool AppConfig::LoadShared() {
     EnsureDir(m_paths.configDir);
-    if (!LoadKeys(m_paths.configDir + kSharedFile, *this, SharedKeys())) {
+    if (!LoadKeys(m_paths.configDir + kSharedFile, *this, SharedKeys(), m_protectedFiles)) {
         EnsureDir(m_paths.downloadDir);
         EnsureDir(m_paths.lyricsDir);
         return false;
@@ -277,26 +297,26 @@ bool AppConfig::LoadShared() {
 bool AppConfig::LoadLogin() {
     EnsureDir(m_paths.userDataDir);
     EnsureDir(m_paths.cacheDir);
-    return LoadKeys(m_paths.userDataDir + kLoginFile, *this, LoginKeys());
+    return LoadKeys(m_paths.userDataDir + kLoginFile, *this, LoginKeys(), m_protectedFiles);
 }
 
 bool AppConfig::LoadPerUser(const QString &folder) {
     const QString dir = folder.isEmpty() ? m_paths.configDir : WithTrailingSlash(folder);
     EnsureDir(dir);
-    return LoadKeys(dir + kPerUserFile, *this, PerUserKeys());
+    return LoadKeys(dir + kPerUserFile, *this, PerUserKeys(), m_protectedFiles);
 }
 
 bool AppConfig::SaveShared() const {
-    return SaveKeys(m_paths.configDir, kSharedFile, *this, SharedKeys());
+    return SaveKeys(m_paths.configDir, kSharedFile, *this, SharedKeys(), m_protectedFiles);
 }
 
 bool AppConfig::SaveLogin() const {
-    return SaveKeys(m_paths.userDataDir, kLoginFile, *this, LoginKeys());
+    return SaveKeys(m_paths.userDataDir, kLoginFile, *this, LoginKeys(), m_protectedFiles);
 }
 
 bool AppConfig::SavePerUser(const QString &folder) const {
     const QString dir = folder.isEmpty() ? m_paths.configDir : WithTrailingSlash(folder);
-    return SaveKeys(dir, kPerUserFile, *this, PerUserKeys());
+    return SaveKeys(dir, kPerUserFile, *this, PerUserKeys(), m_protectedFiles);
 }
 
 // ---- lyric look
@@ -380,8 +400,8 @@ GlobalSettings ReadGlobalSettings(const QString &path) {
     s.liveLink = "http://127.0.0.1:18080/live/";
     s.serverHost = "127.0.0.1";
     s.updateServerLink = "http://127.0.0.1:18080/update/";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!OpenRegularFile(file, path))
         return s;
     // Sections and keys compare without letter case; values are cut to
     // 259 characters, like the profile-string buffer they were sized for.

@@ -14,6 +14,7 @@
 #include <climits>
 #include <functional>
 #include <optional>
+#include <set>
 
 // The value an integer that is not set holds (0x80000000).
 constexpr int kUnsetInt = INT_MIN;
@@ -172,6 +173,9 @@ private:
 
     AppPaths m_paths;
     SkinLyricStyleSource m_skinLyricStyle;
+    // Settings files that were damaged and could not be set aside: the
+    // saves of this run never replace them.
+    std::set<QString> m_protectedFiles;
 };
 
 // Server settings of this installation, from the read-only "global.ini".

@@ -1,6 +1,8 @@
 #include "library/albumstore.h"
 
 #include "platform/apppaths.h"
+#include "platform/damagedfile.h"
+#include "platform/messagebox.h"
 #include "xml/xmlparser.h"
 #include "xml/xmlstreamreader.h"
 #include "xml/xmlwriter.h"
@@ -102,6 +104,7 @@ struct AlbumRecord {
     QString name;
     int modifiedTime = 0;
     std::vector<std::unique_ptr<MusicEntry>> entries;
+    bool complete = false;  // its end tag was read
 };
 
 // What one album file holds, in document order.
@@ -119,7 +122,9 @@ public:
     void EndElement() override;
     void Characters(const char *utf8, int length) override;
 
-    // Meaningful only after the reader accepted the whole file.
+    // Everything after the reader accepted the whole file; after a failed
+    // read, what was read before the damage (albums whose end tag was not
+    // reached are marked incomplete).
     AlbumFileContent TakeContent() { return std::move(m_content); }
 
 private:
@@ -269,15 +274,47 @@ void AlbumFileHandler::Finish(const Capture &capture) {
 }
 
 void AlbumFileHandler::FinishAlbum(OpenAlbum &open) {
+    open.record.complete = true;
     m_content.albums[open.slot] = std::move(open.record);
 }
 
-// The content of an album file; nothing when it is missing or unreadable.
-std::optional<AlbumFileContent> ReadAlbumFile(const QString &path, AlbumFileKind kind) {
+enum class AlbumFileState { kMissing, kRead, kDamaged };
+
+struct AlbumFileRead {
+    AlbumFileState state = AlbumFileState::kMissing;
+    // kRead: the whole file. kDamaged: the complete albums (and the
+    // positions) read before the damage.
+    AlbumFileContent content;
+};
+
+AlbumFileRead ReadAlbumFile(const QString &path, AlbumFileKind kind) {
+    AlbumFileRead result;
+    if (!PathExists(path))
+        return result;
     AlbumFileHandler handler(kind);
-    if (!AlbumFileReader().ReadFile(path, handler))
-        return std::nullopt;
-    return handler.TakeContent();
+    const bool whole = AlbumFileReader().ReadFile(path, handler);
+    result.state = whole ? AlbumFileState::kRead : AlbumFileState::kDamaged;
+    result.content = handler.TakeContent();
+    if (!whole) {
+        auto &albums = result.content.albums;
+        albums.erase(std::remove_if(albums.begin(), albums.end(),
+                                    [](const AlbumRecord &a) { return !a.complete; }),
+                     albums.end());
+    }
+    return result;
+}
+
+// What the user is told once when an album file could not be read whole.
+QString DamagedAlbumFileMessage(const QString &path, int recovered, const QString &kept) {
+    if (kept.isEmpty())
+        return QString::fromUtf8("播放列表文件已损坏，无法备份：\n%1\n已恢复 %2 个列表。"
+                                 "为保护原文件，本次运行不会覆盖它。")
+            .arg(path)
+            .arg(recovered);
+    return QString::fromUtf8("播放列表文件已损坏：\n%1\n已恢复 %2 个列表，原文件已保存为：\n%3")
+        .arg(path)
+        .arg(recovered)
+        .arg(kept);
 }
 
 // The key of a "position" text ("key:index"), or a null string without ':'.
@@ -529,12 +566,24 @@ int AlbumStore::FirstAlbumWithEntries() const {
 
 // ---- files ----------------------------------------------------------------
 
+bool AlbumStore::KeepDamaged(const QString &path, int recovered) {
+    const QString kept = KeepDamagedFile(path);
+    if (kept.isEmpty())
+        m_protectedFiles.insert(path);
+    ShowMessage(DamagedAlbumFileMessage(path, recovered, kept), QString(), MessageIcon::Warning);
+    return !kept.isEmpty();
+}
+
+bool AlbumStore::MayReplace(const QString &path) const {
+    return m_protectedFiles.find(path) == m_protectedFiles.end();
+}
+
 void AlbumStore::LoadAlbums() {
-    std::optional<AlbumFileContent> file =
-        ReadAlbumFile(m_storage.PlaylistPath(), AlbumFileKind::kPlaylist);
-    if (!file)
+    AlbumFileRead file = ReadAlbumFile(m_storage.PlaylistPath(), AlbumFileKind::kPlaylist);
+    if (file.state == AlbumFileState::kMissing)
         return;
-    for (AlbumRecord &record : file->albums) {
+    int recovered = 0;
+    for (AlbumRecord &record : file.content.albums) {
         // The preview album lives in globallist.xml only; the radio album is
         // never saved, and one read from a file would hide it from FindAlbum.
         if (record.id == QLatin1String(PREVIEW_ALBUM_ID) ||
@@ -543,7 +592,12 @@ void AlbumStore::LoadAlbums() {
         auto album = std::make_unique<Album>(record.id, record.name, record.modifiedTime);
         album->Insert(0, std::move(record.entries));
         InsertAlbum(std::move(album), AlbumCount());
+        ++recovered;
     }
+    // The recovered albums replace the damaged file only once it is kept.
+    if (file.state == AlbumFileState::kDamaged &&
+        KeepDamaged(m_storage.PlaylistPath(), recovered))
+        SaveAlbums();
 }
 
 std::optional<int> AlbumStore::SavedPreviewIndex(const QStringList &positions) const {
@@ -569,29 +623,36 @@ void AlbumStore::PlacePreviewAt(int index) {
 }
 
 void AlbumStore::LoadGlobal() {
-    std::optional<AlbumFileContent> file =
-        ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalList);
-    if (!file)
+    AlbumFileRead file = ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalList);
+    if (file.state == AlbumFileState::kMissing)
         return;
     Album *preview = PreviewAlbum();
-    for (AlbumRecord &record : file->albums) {
+    bool previewRead = false;
+    for (AlbumRecord &record : file.content.albums) {
         if (!preview || record.id != QLatin1String(PREVIEW_ALBUM_ID))
             continue;
         preview->Clear();
         preview->SetName(QString::fromUtf8(PREVIEW_ALBUM_NAME));
         preview->SetModifiedTime(record.modifiedTime);
         preview->Insert(0, std::move(record.entries));
+        previewRead = true;
         break;
     }
-    PlacePreviewAt(SavedPreviewIndex(file->positions).value_or(0));
+    // From a damaged file only a position that was read moves the preview.
+    const std::optional<int> index = SavedPreviewIndex(file.content.positions);
+    if (index || file.state == AlbumFileState::kRead)
+        PlacePreviewAt(index.value_or(0));
+    if (file.state == AlbumFileState::kDamaged &&
+        KeepDamaged(m_storage.GlobalListPath(), previewRead ? 1 : 0))
+        SaveGlobal();
 }
 
 void AlbumStore::LoadGlobalPosition() {
-    const std::optional<AlbumFileContent> file =
+    const AlbumFileRead file =
         ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalPositions);
-    if (!file)
+    if (file.state != AlbumFileState::kRead)
         return;
-    const int index = SavedPreviewIndex(file->positions).value_or(0);
+    const int index = SavedPreviewIndex(file.content.positions).value_or(0);
     if (index >= 1)
         PlacePreviewAt(index);
 }
@@ -603,7 +664,7 @@ bool AlbumStore::SaveAlbums() const {
         if (album->Id() != QLatin1String(PREVIEW_ALBUM_ID))
             WriteAlbumElement(xml, *album);
     }
-    if (!EnsureDir(m_storage.AccountDir()))
+    if (!MayReplace(m_storage.PlaylistPath()) || !EnsureDir(m_storage.AccountDir()))
         return false;
     return xml.Save(m_storage.PlaylistPath());
 }
@@ -615,11 +676,13 @@ bool AlbumStore::SaveGlobal() const {
     const QString key = m_storage.PositionKey();
 
     // Other accounts' positions are kept as they stand in the old file.
+    if (!MayReplace(m_storage.GlobalListPath()))
+        return false;
     QStringList keptPositions;
-    const std::optional<AlbumFileContent> old =
+    const AlbumFileRead old =
         ReadAlbumFile(m_storage.GlobalListPath(), AlbumFileKind::kGlobalPositions);
-    if (old) {
-        for (const QString &text : old->positions) {
+    if (old.state != AlbumFileState::kMissing) {
+        for (const QString &text : old.content.positions) {
             if (!text.isEmpty() && PositionTextKey(text) != key)
                 keptPositions.append(text);
         }

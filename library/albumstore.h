@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 constexpr char PREVIEW_ALBUM_ID[] = "-500";
@@ -114,7 +115,12 @@ public:
     bool OnlyPreview() const;           // the list is just the preview album
     int FirstAlbumWithEntries() const;  // index of the first non-empty album, else 0
 
-    // Loading: a missing or broken file changes nothing.
+    // Loading: a missing file changes nothing. A damaged file (cut short,
+    // garbled, not a regular file) is set aside as
+    // "<name>.damaged-<time>", the user is told once, the complete albums
+    // read before the damage are kept and saved under the file's name. When
+    // the damaged file cannot be set aside, it is never replaced in this
+    // run (the saves of that file fail).
     // playlist.xml of the account: appends its albums (not "-500", nor
     // "-2000", which is never in the list).
     void LoadAlbums();
@@ -141,6 +147,10 @@ private:
     // positions: the texts of globallist.xml's "position" elements.
     std::optional<int> SavedPreviewIndex(const QStringList &positions) const;
     void PlacePreviewAt(int index);
+    // Sets a damaged file aside and tells the user; false when it could not
+    // be kept (the file is then protected from saves).
+    bool KeepDamaged(const QString &path, int recovered);
+    bool MayReplace(const QString &path) const;
 
     AlbumStorage m_storage;
     QString m_currentAlbumId = PREVIEW_ALBUM_ID;
@@ -148,4 +158,6 @@ private:
     std::vector<std::unique_ptr<Album>> m_albums;
     std::unique_ptr<Album> m_radio;
     EntryRemovalListener *m_listener = nullptr;  // not owned
+    // Damaged files that could not be set aside: never written.
+    std::set<QString> m_protectedFiles;
 };

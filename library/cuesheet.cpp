@@ -1,4 +1,5 @@
 #include "library/cuesheet.h"
+#include "platform/regularfile.h"
 
 #include "library/tagreader.h"
 #include "platform/codepage.h"
@@ -14,6 +15,8 @@ namespace {
 
 // Cue sheets are a few kilobytes; anything beyond this is not one.
 constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
+// The longest time a sheet may give: a thousand hours.
+constexpr double kMaxCueTimeSec = 1000.0 * 3600;
 
 QString Unquote(const QString &text) {
     if (text.startsWith('"')) {
@@ -149,7 +152,10 @@ double ParseCueTime(const QString &text) {
         frames = parts[2].toUInt(&okFrames);
     if (!okMinutes || !okSeconds || !okFrames)
         return 0;
-    return minutes * 60 + seconds + frames / 75.0;
+    const double total = minutes * 60 + seconds + frames / 75.0;
+    // A time past any real recording (the numbers are up to 2^32 - 1) is
+    // not a time: it would overflow every conversion further on.
+    return total <= kMaxCueTimeSec ? total : 0;
 }
 
 QString JoinListPath(const QString &folder, const QString &name) {
@@ -161,10 +167,10 @@ QString JoinListPath(const QString &folder, const QString &name) {
 }
 
 bool ReadCueSheet(const QString &sheetPath, CueSheet &sheet) {
-    QFile file(sheetPath);
-    if (sheetPath.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxSheetBytes)
+    const std::optional<QByteArray> read = ReadRegularFile(sheetPath, kMaxSheetBytes);
+    if (!read)
         return false;
-    const QByteArray bytes = file.read(kMaxSheetBytes);
+    const QByteArray &bytes = *read;
     sheet = CueSheet();
     ParseLines(SheetLines(bytes), QFileInfo(sheetPath).absolutePath(), sheet);
     CompleteTracks(sheet);

@@ -1,4 +1,5 @@
 #include "library/filekind.h"
+#include "platform/regularfile.h"
 
 #include "library/taginfo.h"
 #include "net/cachescramble.h"
@@ -143,9 +144,9 @@ int KindAfterId3v2(QFile &file, bool scrambled, const unsigned char *head) {
 
 int DetectFileKind(const QString &path) {
     unsigned char head[16];
-    QFile file(path);
+    QFile file;
     const bool scrambled = IsScrambledCachePath(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly) && ReadHead(file, 0, scrambled, head)) {
+    if (OpenRegularFile(file, path) && ReadHead(file, 0, scrambled, head)) {
         const int kind = KindByContent(head);
         if (kind == kFileKindMpeg && std::memcmp(head, "ID3", 3) == 0)
             return KindAfterId3v2(file, scrambled, head);

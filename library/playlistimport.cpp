@@ -1,4 +1,5 @@
 #include "library/playlistimport.h"
+#include "platform/regularfile.h"
 
 #include "library/cuesheet.h"
 #include "library/filekind.h"
@@ -58,10 +59,10 @@ void CPlaylistParserBase::AddEntryOnce(const QString &path, QVector<PlaylistItem
 }
 
 bool CM3UListParser::Parse(QVector<PlaylistItem> &items) {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListBytes)
+    std::optional<QByteArray> read = ReadRegularFile(m_path, kMaxListBytes);
+    if (!read)
         return false;
-    QByteArray bytes = file.read(kMaxListBytes);
+    QByteArray bytes = std::move(*read);
     // UTF-8 only with a byte-order mark; otherwise the ANSI code page (for
     // ".m3u8" too, as the lists written on Windows machines are).
     const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
@@ -79,7 +80,8 @@ bool CM3UListParser::Parse(QVector<PlaylistItem> &items) {
 
 bool CWPLListParser::Parse(QVector<PlaylistItem> &items) {
     CXmlParser xml;
-    if (QFileInfo(m_path).size() > kMaxListBytes || !xml.LoadFile(m_path))
+    const std::optional<QByteArray> bytes = ReadRegularFile(m_path, kMaxListBytes);
+    if (!bytes || !xml.LoadBytes(*bytes))
         return false;
     const XmlNodeListPtr media = xml.SelectNodes(QStringLiteral("//seq/media"));
     for (int i = 0; media && i < media->length(); ++i) {
@@ -91,7 +93,8 @@ bool CWPLListParser::Parse(QVector<PlaylistItem> &items) {
 
 bool CQVPLListParser::Parse(QVector<PlaylistItem> &items) {
     CXmlParser xml;
-    if (QFileInfo(m_path).size() > kMaxListBytes || !xml.LoadFile(m_path))
+    const std::optional<QByteArray> bytes = ReadRegularFile(m_path, kMaxListBytes);
+    if (!bytes || !xml.LoadBytes(*bytes))
         return false;
     const XmlNodeListPtr list = xml.SelectNodes(QStringLiteral("//item"));
     for (int i = 0; list && i < list->length(); ++i) {

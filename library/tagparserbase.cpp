@@ -1,4 +1,5 @@
 #include "library/tagparserbase.h"
+#include "platform/regularfile.h"
 
 #include <QFileInfo>
 
@@ -24,7 +25,8 @@ bool CTagParserBase::OpenFile() {
 bool CTagParserBase::EnsureOpen() {
     if (m_file.isOpen())
         return true;
-    if (m_path.isEmpty() || !m_file.open(QIODevice::ReadOnly))
+    // A FIFO or device named like a music file would block or never end.
+    if (!OpenRegularFile(m_file, m_path))
         return false;
     m_size = m_file.size();
     return true;

@@ -6,6 +6,7 @@
 #include "library/midiparser.h"
 #include "library/waveparser.h"
 #include "net/cachescramble.h"
+#include "platform/regularfile.h"
 #include "platform/codepage.h"
 
 #include <QFile>
@@ -145,7 +146,8 @@ void SetUpTagLib() {
 }
 
 bool ReadTagInfo(const QString &path, TagInfo &info) {
-    if (path.isEmpty() || IsScrambledCachePath(path))
+    // A FIFO or device named like a music file would block or never end.
+    if (IsScrambledCachePath(path) || !IsReadableRegularFile(path))
         return false;
     SetUpTagLib();
     const int kind = DetectFileKind(path);
@@ -156,7 +158,7 @@ bool ReadTagInfo(const QString &path, TagInfo &info) {
 }
 
 bool WriteTagInfo(const QString &path, const TagInfo &info) {
-    if (path.isEmpty() || IsScrambledCachePath(path))
+    if (IsScrambledCachePath(path) || !IsReadableRegularFile(path))
         return false;
     SetUpTagLib();
     if (DetectFileKind(path) == kFileKindAsf)

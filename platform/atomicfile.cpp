@@ -1,7 +1,9 @@
 #include "platform/atomicfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,10 +11,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-CAtomicFileWriter::CAtomicFileWriter(const QString &targetPath) : m_target(targetPath) {
-    if (targetPath.isEmpty())
+namespace {
+
+// How many links ResolveWriteTarget follows before it gives up (a loop).
+constexpr int kMaxLinkHops = 40;
+
+}  // namespace
+
+QString ResolveWriteTarget(const QString &path) {
+    QString current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        const QFileInfo info(current);
+        if (!info.isSymLink())
+            return current;
+        // symLinkTarget() is absolute, resolved against the link's folder.
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return current;
+        current = next;
+    }
+    return path;
+}
+
+int RemoveStaleTemporaryFiles(const QString &folder) {
+    static const QRegularExpression pattern(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+    int removed = 0;
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.tmp-??????")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.isSymLink() || !pattern.match(file.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+CAtomicFileWriter::CAtomicFileWriter(const QString &targetPath)
+    : m_target(targetPath.isEmpty() ? QString() : ResolveWriteTarget(targetPath)) {
+    if (m_target.isEmpty())
         return;
-    m_tempPath = QFile::encodeName(targetPath) + ".tmp-XXXXXX";
+    m_tempPath = QFile::encodeName(m_target) + ".tmp-XXXXXX";
     m_fd = ::mkstemp(m_tempPath.data());
     if (m_fd < 0) {
         m_tempPath.clear();
@@ -20,7 +59,7 @@ CAtomicFileWriter::CAtomicFileWriter(const QString &targetPath) : m_target(targe
     }
     // Keep the permissions of the file being replaced (or the usual 0644).
     struct stat st {};
-    const QByteArray target = QFile::encodeName(targetPath);
+    const QByteArray target = QFile::encodeName(m_target);
     const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     ::fchmod(m_fd, mode);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file so that it is either the old one or the new one, never a
 // half-written mix: the bytes go to a temporary file in the same folder,
-// which is flushed to disk and then renamed over the target.
+// which is flushed to disk and then renamed over the target. A target that
+// is a symbolic link keeps its link: the file it points to is replaced.
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +10,16 @@
 // Returns false (and leaves any existing file untouched) when the folder is
 // not writable, the disk is full or any write fails.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes);
+
+// Removes the temporary files a replacement left behind when the process
+// was killed in the middle of it ("<name>.tmp-XXXXXX" in folder). Call it
+// only while no other writer can be saving into the folder (the player
+// holds its single-instance lock). Returns how many were removed.
+int RemoveStaleTemporaryFiles(const QString &folder);
+
+// The file a write to path replaces: path itself, or the end of the chain
+// of symbolic links it starts (which need not exist yet).
+QString ResolveWriteTarget(const QString &path);
 
 // A temporary file beside a target, for writers that stream their output.
 // Commit() renames it over the target; the destructor removes it otherwise.

@@ -1,10 +1,12 @@
 #include "playback/asyncfilestream.h"
 
 #include "net/cachescramble.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -37,9 +39,16 @@ bool CAsyncFileStream::OpenStream(std::int64_t expectedTotal, const QString &pat
         std::fclose(m_file);
         m_file = nullptr;
     }
-    m_file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!m_file)
+    // Only a regular file: a FIFO or device would block the opening thread
+    // or stream for ever.
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
         return false;
+    m_file = ::fdopen(fd, "rb");
+    if (!m_file) {
+        ::close(fd);
+        return false;
+    }
     m_path = path;
     m_scrambled = IsScrambledCachePath(path);
     m_total = expectedTotal > 0 ? expectedTotal : BytesOnDisk();

@@ -1,4 +1,5 @@
 #include "skin/skincatalog.h"
+#include "platform/regularfile.h"
 
 #include "platform/apppaths.h"
 #include "skin/abstractmusiceventdialog.h"
@@ -23,8 +24,8 @@ constexpr int kMaxIniValueChars = 260;
 QHash<QString, QString> ReadSkinSection(const QString &path, bool *ok)
 {
     QHash<QString, QString> values;
-    QFile file(path);
-    *ok = file.open(QIODevice::ReadOnly);
+    QFile file;
+    *ok = OpenRegularFile(file, path);
     if (!*ok)
         return values;
     const QByteArray bytes = file.read(kMaxIniBytes);

@@ -1,6 +1,7 @@
 #include "xml/xmlparser.h"
 
 #include "platform/atomicfile.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 
@@ -122,10 +123,10 @@ bool CXmlParser::LoadFile(const QString &path) {
     if (path.isEmpty())
         return false;
     Reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = ReadRegularFile(path, kMaxDocumentBytes);
+    if (!read)
         return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray &bytes = *read;
     const QByteArray url = QFile::encodeName(path);
     return Adopt(xmlReadMemory(bytes.constData(), bytes.size(), url.constData(), nullptr,
                                kParseOptions));

@@ -40,8 +40,12 @@ public:
     CXmlParser(const CXmlParser &) = delete;
     CXmlParser &operator=(const CXmlParser &) = delete;
 
+    // Documents loaded from files are at most this large.
+    static constexpr qint64 kMaxDocumentBytes = 64LL * 1024 * 1024;
+
     // Loading. On failure the parser has no root and every root-relative
-    // selection yields null.
+    // selection yields null. LoadFile reads regular files only (a FIFO or
+    // device is refused) and fails on files over kMaxDocumentBytes.
     bool LoadFile(const QString &path);
     bool LoadXml(const QString &text);
     // Loads bytes as they came (a declared encoding is honoured).

@@ -1,5 +1,7 @@
 #include "xml/xmlstreamreader.h"
 
+#include "platform/regularfile.h"
+
 #include <QFile>
 
 #include <libxml/parser.h>
@@ -28,6 +30,13 @@ struct Session {
     // element names from that dictionary, so equal names are equal pointers.
     std::vector<const xmlChar *> names;
     bool refused = false;
+    // A fatal error (an encoding error among them) stops the parser without
+    // always clearing wellFormed, so it is recorded here.
+    bool fatal = false;
+    // Open elements, and whether the root element was closed: a document
+    // cut short is never taken as complete.
+    int depth = 0;
+    bool rootClosed = false;
 };
 
 Session *SessionOf(void *userData) { return static_cast<Session *>(userData); }
@@ -41,11 +50,15 @@ void OnStartElement(void *userData, const xmlChar *localName, const xmlChar *pre
         if (found != session->names.end())
             nameId = static_cast<int>(found - session->names.begin());
     }
+    ++session->depth;
     session->handler->StartElement(nameId);
 }
 
 void OnEndElement(void *userData, const xmlChar *, const xmlChar *, const xmlChar *) {
-    SessionOf(userData)->handler->EndElement();
+    Session *session = SessionOf(userData);
+    if (--session->depth == 0)
+        session->rootClosed = true;
+    session->handler->EndElement();
 }
 
 void OnCharacters(void *userData, const xmlChar *text, int length) {
@@ -60,7 +73,13 @@ void OnEntityDeclaration(void *userData, const xmlChar *, int, const xmlChar *, 
     xmlStopParser(session->context);
 }
 
-void OnError(void *, xmlErrorPtr) {}
+void OnError(void *userData, xmlErrorPtr error) {
+    if (error && error->level == XML_ERR_FATAL) {
+        Session *session = SessionOf(userData);
+        session->fatal = true;
+        xmlStopParser(session->context);
+    }
+}
 
 xmlSAXHandler MakeSaxHandler() {
     xmlSAXHandler sax;
@@ -87,20 +106,30 @@ public:
     virtual bool Failed() const = 0;
 };
 
+// Reads a regular file only (a FIFO or device is refused, so it can neither
+// block nor stream for ever), and at most kMaxDocumentBytes of it.
 class FileSource : public Source {
 public:
-    explicit FileSource(const QString &path) : m_file(path) {
-        m_failed = !m_file.open(QIODevice::ReadOnly);
-    }
+    explicit FileSource(const QString &path) { m_failed = !OpenRegularFile(m_file, path); }
     bool Next(qint64 maxBytes, const char *&data, int &size) override {
         if (m_failed)
             return false;
+        if (m_total + maxBytes > CXmlStreamReader::kMaxDocumentBytes) {
+            // One byte past the limit fails the read; at the limit exactly,
+            // the file may still end there.
+            maxBytes = CXmlStreamReader::kMaxDocumentBytes - m_total + 1;
+        }
         m_buffer.resize(maxBytes);
         const qint64 read = m_file.read(m_buffer.data(), maxBytes);
         if (read < 0)
             m_failed = true;
         if (read <= 0)
             return false;
+        m_total += read;
+        if (m_total > CXmlStreamReader::kMaxDocumentBytes) {
+            m_failed = true;
+            return false;
+        }
         data = m_buffer.constData();
         size = static_cast<int>(read);
         return true;
@@ -110,6 +139,7 @@ public:
 private:
     QFile m_file;
     QByteArray m_buffer;
+    qint64 m_total = 0;
     bool m_failed = false;
 };
 
@@ -156,13 +186,16 @@ bool ReadSource(const std::vector<QByteArray> &names, Source &source,
         // The return value also reports namespace errors, which leave the
         // document acceptable, as CXmlParser accepts it.
         xmlParseChunk(session.context, data, size, 0);
-        if (!session.context->wellFormed)
+        if (!session.context->wellFormed || session.fatal)
             break;
     }
     const bool readAll = !source.Failed();
-    if (!session.refused)
+    if (!session.refused && !session.fatal)
         xmlParseChunk(session.context, nullptr, 0, 1);
-    const bool accepted = readAll && !session.refused && session.context->wellFormed;
+    if (session.context->lastError.level == XML_ERR_FATAL)
+        session.fatal = true;
+    const bool accepted = readAll && !session.refused && !session.fatal &&
+                          session.context->wellFormed && session.rootClosed;
     if (session.context->myDoc)
         xmlFreeDoc(session.context->myDoc);
     xmlFreeParserCtxt(session.context);

@@ -41,8 +41,14 @@ public:
     // names: the element names (UTF-8) the handler tells apart by index.
     explicit CXmlStreamReader(std::vector<QByteArray> names);
 
-    // True only when the whole document was read, is well-formed and
-    // declares no entity. A missing or unreadable file gives false.
+    // Documents larger than this are refused (about 200 000 album entries).
+    static constexpr qint64 kMaxDocumentBytes = 256LL * 1024 * 1024;
+
+    // True only when the whole document was read, is well-formed up to the
+    // end of its root element, and declares no entity. A missing or
+    // unreadable file, one that is not a regular file, one larger than
+    // kMaxDocumentBytes, and one the parser stopped in (an encoding error
+    // among others) give false.
     bool ReadFile(const QString &path, CXmlStreamHandler &handler) const;
     bool ReadBytes(const QByteArray &bytes, CXmlStreamHandler &handler) const;
 

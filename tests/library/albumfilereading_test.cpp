@@ -76,17 +76,28 @@ protected:
     }
 
     // Loads bytes as playlist.xml and compares with the tree's reading.
-    void ExpectPlaylistReadAsTheTreeReadsIt(const QByteArray &bytes) {
+    // When the tree cannot read bytes (damaged from undamaged), the store
+    // keeps the complete albums before the damage: a prefix of the
+    // undamaged file's albums.
+    void ExpectPlaylistReadAsTheTreeReadsIt(const QByteArray &bytes,
+                                            const QByteArray &undamaged = QByteArray()) {
         ASSERT_TRUE(WriteFileBytes(Storage().PlaylistPath(), bytes));
         AlbumStore store(Storage());
         store.LoadAlbums();
         std::vector<QStringList> loaded;
         for (int i = 1; i < store.AlbumCount(); ++i)
             loaded.push_back(Describe(*store.AlbumAt(i)));
+        CXmlParser tree;
+        const bool damaged = !undamaged.isEmpty() && !tree.LoadBytes(bytes);
         std::vector<QStringList> expected;
-        for (const QStringList &album : ReferenceAlbums(bytes, "//albums/album")) {
+        for (const QStringList &album :
+             ReferenceAlbums(damaged ? undamaged : bytes, "//albums/album")) {
             if (album[0] != "-500" && album[0] != "-2000")
                 expected.push_back(album);
+        }
+        if (damaged) {
+            ASSERT_LE(loaded.size(), expected.size()) << bytes.left(400).constData();
+            expected.resize(loaded.size());
         }
         EXPECT_EQ(loaded, expected) << bytes.left(400).constData();
     }
@@ -149,7 +160,7 @@ TEST_F(AlbumFileReading, OddPlaylistsReadAsTheDocumentTreeReadsThem) {
     for (int at = 0; at < saved.size(); at += 13) {
         QByteArray bytes = saved;
         bytes[at] = static_cast<char>(bytes[at] ^ (at % 3 == 0 ? 0x20 : 0x01));
-        ExpectPlaylistReadAsTheTreeReadsIt(bytes);
+        ExpectPlaylistReadAsTheTreeReadsIt(bytes, saved);
     }
 }
 

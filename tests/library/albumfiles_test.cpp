@@ -1,10 +1,15 @@
 #include "library/albumstore.h"
+#include "platform/messagebox.h"
 #include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -194,6 +199,105 @@ TEST_F(AlbumFiles, DamagedPlaylistsLoadWhatCanBeLoaded) {
     AlbumStore none(Storage("nobody-here"));
     none.LoadAlbums();  // a missing file
     EXPECT_TRUE(none.OnlyPreview());
+}
+
+// Captures the messages shown while it lives.
+class MessageCapture {
+public:
+    MessageCapture() {
+        m_previous = SetMessagePresenter([this](const MessageRequest &request) {
+            texts << request.text;
+            return MessageAnswer::Ok;
+        });
+    }
+    ~MessageCapture() { SetMessagePresenter(m_previous); }
+    QStringList texts;
+
+private:
+    MessagePresenter m_previous;
+};
+
+// The files set aside beside path ("<name>.damaged-...").
+QStringList KeptCopies(const QString &path) {
+    const QFileInfo info(path);
+    QStringList kept;
+    for (const QFileInfo &f :
+         QDir(info.absolutePath()).entryInfoList({info.fileName() + ".damaged-*"}, QDir::System | QDir::Files))
+        kept << f.absoluteFilePath();
+    return kept;
+}
+
+TEST_F(AlbumFiles, DamagedPlaylistIsKeptAsideAndItsCompleteAlbumsSurvive) {
+    const QByteArray head = "<?xml version='1.0'?><albums>" + AlbumXml("a", 2) + AlbumXml("b", 3);
+    const QByteArray gbkHead = "<?xml version='1.0' encoding='GBK'?><albums>" + AlbumXml("a", 2) +
+                               AlbumXml("b", 3);
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut short by a full disk", head + AlbumXml("c", 4).left(40)},
+        {"a NUL byte", head + AlbumXml("c", 4).replace("album c", QByteArray("alb\0um", 6)) + "</albums>"},
+        {"bad UTF-8", head + AlbumXml("c", 4).replace("album c", "alb\xC3\x28um") + "</albums>"},
+        {"a stray entity", head + AlbumXml("c", 4).replace("album c", "a&nbsp;b") + "</albums>"},
+        {"bad bytes in a GBK file", gbkHead + AlbumXml("c", 4).replace("album c", "\xB8\xE8\x81\x20") + "</albums>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(m_tmp.path()).removeRecursively();
+        ASSERT_TRUE(WriteFileBytes(PlaylistPath(), c.bytes));
+        {
+            MessageCapture messages;
+            AlbumStore store(Storage());
+            store.LoadAlbums();
+            EXPECT_EQ(AlbumIds(store), std::vector<QString>({"-500", "a", "b"}));
+            EXPECT_EQ(store.FindAlbum("b")->Count(), 3);
+            EXPECT_EQ(messages.texts.size(), 1);
+            const QStringList kept = KeptCopies(PlaylistPath());
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(ReadFileBytes(kept[0]), c.bytes);  // the damaged file, byte for byte
+            EXPECT_TRUE(messages.texts.value(0).contains(kept[0]));
+            EXPECT_TRUE(store.SaveAlbums());
+        }
+        // The recovered albums are what the file holds now; nothing more to say.
+        MessageCapture messages;
+        AlbumStore again(Storage());
+        again.LoadAlbums();
+        EXPECT_EQ(AlbumIds(again), std::vector<QString>({"-500", "a", "b"}));
+        EXPECT_TRUE(messages.texts.isEmpty());
+        EXPECT_EQ(KeptCopies(PlaylistPath()).size(), 1);
+    }
+}
+
+TEST_F(AlbumFiles, DamagedGlobalListKeepsACompletePreviewAndIsKeptAside) {
+    const QByteArray bytes = "<?xml version='1.0'?><globalPlayList><albums>" + AlbumXml("-500", 2) +
+                             "</albums><position>local:1</position><position>x";
+    ASSERT_TRUE(WriteFileBytes(GlobalPath(), bytes));
+    MessageCapture messages;
+    AlbumStore store(Storage());
+    store.InsertAlbum(AlbumWith("a", 0), -1);
+    store.LoadGlobal();
+    EXPECT_EQ(store.PreviewAlbum()->Count(), 2);
+    EXPECT_EQ(AlbumIds(store), std::vector<QString>({"a", "-500"}));
+    EXPECT_EQ(messages.texts.size(), 1);
+    const QStringList kept = KeptCopies(GlobalPath());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadFileBytes(kept[0]), bytes);
+}
+
+TEST_F(AlbumFiles, StartUpFilesThatAreNotRegularFilesNeitherBlockNorStay) {
+    // A FIFO in place of playlist.xml would block a plain open for ever.
+    ASSERT_TRUE(QDir().mkpath(Storage().AccountDir()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PlaylistPath()).constData(), 0600), 0);
+    MessageCapture messages;
+    AlbumStore store(Storage());
+    store.LoadAlbums();
+    EXPECT_TRUE(store.OnlyPreview());
+    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(KeptCopies(PlaylistPath()).size(), 1);  // moved aside, never read
+    store.InsertAlbum(AlbumWith("a", 1), -1);
+    ASSERT_TRUE(store.SaveAlbums());
+    EXPECT_TRUE(QFileInfo(PlaylistPath()).isFile());
 }
 
 TEST_F(AlbumFiles, TwoAccountsEachSeeThePreviewAtTheirOwnPosition) {

@@ -1,3 +1,5 @@
+#include "library/addworker.h"
+#include "library/entryfactory.h"
 #include "library/filekind.h"
 #include "library/tagreader.h"
 #include "net/cachescramble.h"
@@ -6,8 +8,11 @@
 #include "tests/library/mediafixtures.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -199,4 +204,36 @@ TEST(TagReader, RefusesCachedTracksAndUnreadableFiles) {
     EXPECT_FALSE(ReadTagInfo(dir + "/junk.flac", info));
     EXPECT_FALSE(WriteTagInfo(dir + "/junk.flac", TagInfo()));
     EXPECT_EQ(ReadFileBytes(dir + "/junk.flac"), QByteArray(4096, 'j'));
+}
+
+// A FIFO or device named like a music, play-list or cue file is refused at
+// once: nothing blocks in open() and nothing reads an endless stream.
+TEST(TagReader, FifosAndDevicesNamedLikeMusicNeitherBlockNorSpin) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QStringList specials;
+    for (const char *name : {"song.mp3", "list.m3u", "disc.cue", "list.wpl", "clip.ape"}) {
+        const QString fifo = tmp.filePath(name);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        specials << fifo;
+    }
+    ASSERT_TRUE(QFile::link("/dev/zero", tmp.filePath("zero.flac")));
+    specials << tmp.filePath("zero.flac");
+    for (const QString &path : specials) {
+        SCOPED_TRACE(path.toStdString());
+        TagInfo info;
+        EXPECT_FALSE(ReadTagInfo(path, info));
+        EXPECT_FALSE(WriteTagInfo(path, info));
+        DetectFileKind(path);  // returns (by the name alone)
+        MusicEntry entry;
+        entry.localPath = path;
+        EXPECT_FALSE(RefreshEntry(entry, false));
+    }
+    // A whole folder of them, with one real file, is added without hanging.
+    ASSERT_TRUE(MakeTone(tmp.filePath("real.wav"), 0.2));
+    const AddEntriesResult made = MakeEntriesForAdd({{tmp.path()}, false});
+    bool realFound = false;
+    for (const auto &entry : made.entries)
+        realFound = realFound || entry->localPath.endsWith("real.wav");
+    EXPECT_TRUE(realFound);
 }

@@ -2,8 +2,11 @@
 #include "xml/xmlstreamreader.h"
 #include "tests/common/testutil.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -61,6 +64,10 @@ TEST(XmlStreamReader, AcceptsAndRefusesAsTheParserDoes) {
         {"external entity",
          "<?xml version='1.0'?><!DOCTYPE l [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><l>&x;</l>",
          false},
+        {"bad bytes in a GBK document",
+         "<?xml version='1.0' encoding='GBK'?><a><b>\xB8\xE8</b><b>\x81\x20</b><b>x</b></a>", false},
+        {"bad UTF-8", "<a><b>\xC3\x28</b></a>", false},
+        {"NUL byte", QByteArray("<a><b>x\0y</b></a>", 17), false},
         {"external DTD is not fetched",
          "<?xml version='1.0'?><!DOCTYPE l SYSTEM 'http://127.0.0.1:1/x.dtd'><l>t</l>", true},
     };
@@ -101,4 +108,18 @@ TEST(XmlStreamReader, ReadsLargeFilesAcrossChunks) {
     EXPECT_FALSE(Reader().ReadFile(path, cut));
     EXPECT_FALSE(Reader().ReadFile(dir.filePath("missing.xml"), cut));
     EXPECT_FALSE(Reader().ReadFile(dir.path(), cut));  // a folder
+}
+
+TEST(XmlStreamReader, DevicesAndFifosAreRefusedWithoutBlocking) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("playlist.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.xml");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString &path : {fifo, zero}) {
+        Recorder r;
+        EXPECT_FALSE(Reader().ReadFile(path, r));
+        CXmlParser parser;
+        EXPECT_FALSE(parser.LoadFile(path));
+    }
 }
