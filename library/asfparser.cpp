@@ -265,8 +265,8 @@ bool CAsfParser::Read(TagInfo &info) {
                 // The play duration includes the preroll; without it a file
                 // reads several seconds longer than it plays.
                 const quint64 durationMs = playDuration / 10000;
-                info.durationSec =
-                    static_cast<int>((durationMs > prerollMs ? durationMs - prerollMs : 0) / 1000);
+                const quint64 playSec = (durationMs > prerollMs ? durationMs - prerollMs : 0) / 1000;
+                info.durationSec = static_cast<int>(qMin<quint64>(playSec, quint64(INT_MAX)));
                 info.bitrate = static_cast<int>(qMin<quint32>(maxBitrate, INT_MAX));
             } else if (object.guid == Guid(kContentDescriptionGuid)) {
                 const ContentDescription cd = ParseContentDescription(object.bytes);

@@ -1,5 +1,6 @@
 #include "library/waveparser.h"
 
+#include <climits>
 #include <cstring>
 
 bool CWaveParser::Read(TagInfo &info) {
@@ -15,7 +16,8 @@ bool CWaveParser::Read(TagInfo &info) {
             return false;
         const quint32 riffSize = LoadU32LE(head + 4);
         const quint32 bytesPerSecond = LoadU32LE(head + 28);
-        info.durationSec = bytesPerSecond == 0 ? 0 : static_cast<int>(riffSize / bytesPerSecond);
+        info.durationSec =
+            bytesPerSecond == 0 ? 0 : static_cast<int>(qMin<quint32>(riffSize / bytesPerSecond, quint32(INT_MAX)));
         return true;
     });
 }

@@ -8,6 +8,8 @@ constexpr std::int64_t kDefaultTempoUs = 500000;  // 120 beats per minute
 // Bounds on what one file may make the reader allocate.
 constexpr std::size_t kMaxEvents = 4 * 1024 * 1024;
 constexpr int kMaxTracks = 1024;
+// The longest piece played: 100 hours, far inside the 100 ns range.
+constexpr double kMaxMidiTimeUs = 100.0 * 3600 * 1e6;
 
 struct TickEvent {
     std::uint64_t tick;
@@ -166,9 +168,17 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
                 tempoUs = e.tempoUs;
             continue;
         }
+        // A tempo map that runs past any real piece would overflow the
+        // conversion to 100 ns units: such a file is not played.
+        if (timeUs > kMaxMidiTimeUs)
+            return false;
         timeline->events.push_back({static_cast<REFERENCE_TIME>(timeUs * 10), e.status, e.data1, e.data2});
     }
     advance(std::max(endTick, lastTick));
+    // Without a single note or controller there is nothing to play, and a
+    // graph would wait for an end that never comes.
+    if (timeline->events.empty() || timeUs > kMaxMidiTimeUs)
+        return false;
     timeline->duration = static_cast<REFERENCE_TIME>(timeUs * 10);
     return true;
 }

@@ -31,7 +31,8 @@ TEST(CueSheet, TimesInFramesAndSeconds) {
         double seconds;
     } cases[] = {{"01:02:03", 62 + 3 / 75.0}, {"01:02", 62}, {"01:02:", 62}, {"00:00:00", 0},
                  {"74:59:74", 74 * 60 + 59 + 74 / 75.0}, {"abc", 0}, {"1:2:3:4", 0}, {"", 0},
-                 {"1:x:3", 0}};
+                 {"1:x:3", 0}, {"4294967295:00:00", 0}, {"60000:00:00", 3600000},
+                 {"60001:00:00", 0}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ParseCueTime(c.text), c.seconds) << c.text;
 }

@@ -85,13 +85,21 @@ TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
         {"format 2", QByteArray("MThd") + Be(6, 4) + Be(2, 2) + Be(1, 2) + Be(480, 2) + "MTrk" + Be(0, 4)},
         {"running status first", MidiFile(VarLen(0) + QByteArray("\x45\x64", 2), 3)},
         {"endless var length", MidiFile(QByteArray(8, '\xFF'), 8)},
+        // Nothing to play: a graph would wait for an end that never comes.
+        {"tempo and end only", MidiFile(VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3) +
+                                            VarLen(0) + QByteArray("\xFF\x2F\x00", 3), 13)},
+        // The slowest tempo over the longest deltas: far past any 100 ns time.
+        {"time past the 100 ns range", [] {
+             QByteArray t = VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(0xFFFFFF, 3);
+             for (int i = 0; i < 3; ++i)
+                 t += VarLen(0x0FFFFFFF) + QByteArray("\x90\x45\x64", 3);
+             return MidiFile(t, static_cast<quint32>(t.size()));
+         }()},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.name);
         MidiTimeline t;
-        if (Parse(b.bytes, &t)) {
-            EXPECT_TRUE(t.events.empty());
-        }
+        EXPECT_FALSE(Parse(b.bytes, &t));
     }
 }
 
