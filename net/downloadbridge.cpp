@@ -3,8 +3,12 @@
 #include "net/cachescramble.h"
 #include "net/downloaderprocess.h"
 #include "platform/apppaths.h"
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
+#include "platform/processes.h"
+#include "platform/regularfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -20,7 +24,6 @@
 
 namespace {
 
-constexpr int kMaxAnswerBytes = 40960;
 constexpr int kAcceptRetrySleepMs = 1000;
 const char kDownloaderName[] = "Kettrel";
 const QByteArray kFileSizeCommand = "filesize\r\n";
@@ -62,6 +65,18 @@ void RemoveStaleSocket(const QByteArray &path) {
 }
 
 }  // namespace
+
+AnswerLine TakeAnswerLine(QByteArray &pending, QByteArray *line) {
+    const qsizetype end = pending.indexOf('\n');
+    if (end < 0 || end > kMaxDownloaderAnswerBytes)
+        return pending.size() >= kMaxDownloaderAnswerBytes ? AnswerLine::TooLong
+                                                            : AnswerLine::Incomplete;
+    *line = pending.left(end);
+    pending.remove(0, end + 1);
+    if (line->endsWith('\r'))
+        line->chop(1);
+    return AnswerLine::Complete;
+}
 
 FetchState FetchStateFor(bool finished, qint64 size, const QString &statusText) {
     if (finished)
@@ -156,6 +171,7 @@ DownloadBridgeOptions DownloadBridgeOptions::Defaults() {
     DownloadBridgeOptions options;
     options.installDir = Paths().installDir;
     options.socketPath = DefaultKettrelSocketPath();
+    options.pidFilePath = options.socketPath + ".pid";
     return options;
 }
 
@@ -179,7 +195,7 @@ CDownloadBridge::~CDownloadBridge() {
     }
     if (m_wakeFd >= 0)
         close(m_wakeFd);
-    m_process->Terminate(m_options.terminateWaitMs);
+    EndDownloader();
 }
 
 CDownloadBridge &CDownloadBridge::Instance() {
@@ -264,7 +280,35 @@ pid_t CDownloadBridge::DownloaderProcessId() const {
 
 void CDownloadBridge::TerminateDownloader() {
     std::lock_guard<std::mutex> lock(m_processLock);
+    EndDownloader();
+}
+
+void CDownloadBridge::EndDownloader() {
     m_process->Terminate(m_options.terminateWaitMs);
+    if (!m_options.pidFilePath.isEmpty())
+        QFile::remove(m_options.pidFilePath);
+}
+
+void CDownloadBridge::RecordDownloader() {
+    const pid_t pid = m_process->Pid();
+    if (m_options.pidFilePath.isEmpty() || pid <= 0)
+        return;
+    WriteFileAtomically(m_options.pidFilePath,
+                        QByteArray::number(pid) + ' ' + QByteArray::number(ProcessStartTime(pid)) + '\n');
+}
+
+bool CDownloadBridge::EndStaleDownloader(const QString &pidFilePath) {
+    const std::optional<QByteArray> text = ReadRegularFile(pidFilePath, 256);
+    QFile::remove(pidFilePath);
+    if (!text)
+        return false;
+    const QList<QByteArray> fields = text->trimmed().split(' ');
+    if (fields.size() != 2)
+        return false;
+    const pid_t pid = static_cast<pid_t>(fields[0].toLongLong());
+    const qint64 started = fields[1].toLongLong();
+    // The same id with another start time is another process by now.
+    return pid > 0 && started >= 0 && ProcessStartTime(pid) == started && KillProcess(pid);
 }
 
 bool CDownloadBridge::StartDownload(const QString &targetPath, const QString &onlinePath,
@@ -277,7 +321,7 @@ bool CDownloadBridge::StartDownload(const DownloadRequest &request) {
     std::lock_guard<std::mutex> lock(m_processLock);
     if (!EnsureSocket())
         return false;
-    m_process->Terminate(m_options.terminateWaitMs);
+    EndDownloader();
 
     const int slash = request.targetPath.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash >= 0 ? request.targetPath.left(slash) : QString();
@@ -290,8 +334,11 @@ bool CDownloadBridge::StartDownload(const DownloadRequest &request) {
         m_proxy.mode == 2 && m_options.systemProxy ? m_options.systemProxy() : SystemProxy{};
     const QStringList arguments = BuildDownloaderArguments(m_proxy, systemProxy);
     const QString program = WithTrailingSlash(m_options.installDir) + kDownloaderName;
-    return m_process->Start(program, arguments,
-                            {{kKettrelSocketEnv, QFile::encodeName(m_options.socketPath)}});
+    if (!m_process->Start(program, arguments,
+                          {{kKettrelSocketEnv, QFile::encodeName(m_options.socketPath)}}))
+        return false;
+    RecordDownloader();
+    return true;
 }
 
 // ---- the command queue ----
@@ -300,12 +347,14 @@ void CDownloadBridge::QueueCommands(const DownloadRequest &request) {
     std::lock_guard<std::mutex> lock(m_commandLock);
     m_commands.clear();
     m_commands << BuildDownloadCommand(request) << kFileSizeCommand;
+    m_commandTarget = QDir::cleanPath(request.targetPath);
 }
 
-QList<QByteArray> CDownloadBridge::TakeCommands() {
+QList<QByteArray> CDownloadBridge::TakeCommands(QString *target) {
     std::lock_guard<std::mutex> lock(m_commandLock);
     QList<QByteArray> commands;
     commands.swap(m_commands);
+    *target = m_commandTarget;
     return commands;
 }
 
@@ -313,10 +362,12 @@ QList<QByteArray> CDownloadBridge::TakeCommands() {
 // answer (the client was gone or silent), so the next connection receives
 // them. A newer StartDownload has queued commands of its own; then the old
 // ones are dropped.
-void CDownloadBridge::RequeueCommands(const QList<QByteArray> &commands) {
+void CDownloadBridge::RequeueCommands(const QList<QByteArray> &commands, const QString &target) {
     std::lock_guard<std::mutex> lock(m_commandLock);
-    if (m_commands.isEmpty())
+    if (m_commands.isEmpty()) {
         m_commands = commands;
+        m_commandTarget = target;
+    }
 }
 
 // ---- the socket thread ----
@@ -404,32 +455,40 @@ bool CDownloadBridge::WriteCommand(int client, const QByteArray &command) {
     return true;
 }
 
-// One answer: a single read of at most 40960 bytes. False when the client
-// closed the connection, failed, or stayed silent for answerTimeoutMs.
-bool CDownloadBridge::ReadAnswer(int client, QString *answer) {
-    QByteArray bytes(kMaxAnswerBytes, Qt::Uninitialized);
-    ssize_t received = -1;
-    do {
-        if (!WaitReady(client, POLLIN, m_options.answerTimeoutMs))
+// One answer: the bytes up to the next line end, however many reads they
+// take; what follows stays in pending for the next answer of the connection.
+// False when the client closed the connection, failed, stayed silent for
+// answerTimeoutMs, or sent more than kMaxDownloaderAnswerBytes without a line end.
+bool CDownloadBridge::ReadAnswer(int client, QByteArray &pending, QString *answer) {
+    for (;;) {
+        QByteArray line;
+        const AnswerLine taken = TakeAnswerLine(pending, &line);
+        if (taken == AnswerLine::Complete) {
+            *answer = DecodeCodePage(line);
+            return true;
+        }
+        if (taken == AnswerLine::TooLong)
             return false;
-        received = recv(client, bytes.data(), bytes.size(), MSG_DONTWAIT);
-    } while (received < 0 && (errno == EAGAIN || errno == EINTR));
-    if (received <= 0)
-        return false;
-    bytes.truncate(received);
-    if (bytes.endsWith("\r\n"))
-        bytes.chop(2);
-    else if (bytes.endsWith('\n'))
-        bytes.chop(1);
-    *answer = DecodeCodePage(bytes);
-    return true;
+        char buffer[4096];
+        ssize_t received = -1;
+        do {
+            if (!WaitReady(client, POLLIN, m_options.answerTimeoutMs))
+                return false;
+            received = recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        } while (received < 0 && (errno == EAGAIN || errno == EINTR));
+        if (received <= 0)
+            return false;
+        pending.append(buffer, received);
+    }
 }
 
 // One connection of the downloader. A failed write or read means the
 // connection is broken, so the rest of the exchange is skipped (a late
 // answer must not be taken for the answer to a later command).
 void CDownloadBridge::RunExchange(int client) {
-    const QList<QByteArray> commands = TakeCommands();
+    QString target;
+    const QList<QByteArray> commands = TakeCommands(&target);
+    QByteArray pending;  // bytes read past the current answer
     QString answerText;
     qint64 size = kDownloadSizeIdle;
     bool sent = false;
@@ -440,26 +499,35 @@ void CDownloadBridge::RunExchange(int client) {
         if (!WriteCommand(client, command)) {
             broken = true;
             if (isDownload)
-                RequeueCommands(commands);
+                RequeueCommands(commands, target);
             break;
         }
         sent = true;
         QString answer;
-        if (!ReadAnswer(client, &answer)) {
+        if (!ReadAnswer(client, pending, &answer)) {
             broken = true;
             if (isDownload)
-                RequeueCommands(commands);
+                RequeueCommands(commands, target);
             break;
         }
         if (isDownload) {
             answerText = answer;
-            if (answer == QLatin1String("INVALID")) {
+            // The file to play is the one asked for, never a path of the
+            // downloader's choosing (another folder, a device, a FIFO).
+            if (answer == QLatin1String("INVALID") || QDir::cleanPath(answer) != target) {
+                answerText = QStringLiteral("INVALID");
                 size = kDownloadSizeInvalid;
                 invalid = true;
                 break;
             }
         } else if (command.startsWith("filesize")) {
             size = answer.isEmpty() ? kDownloadSizeEmptyAnswer : DecimalValue(answer);
+            // A length that is not positive ("-1", "-3": the downloader gave
+            // up) fails the track instead of leaving it waiting.
+            if (size <= 0 && size != kDownloadSizeEmptyAnswer) {
+                size = kDownloadSizeInvalid;
+                invalid = true;
+            }
         }
     }
     if (sent && (size != kDownloadSizeIdle || invalid) && !answerText.isEmpty())
@@ -467,6 +535,6 @@ void CDownloadBridge::RunExchange(int client) {
     if (broken || !WriteCommand(client, kIsFinishedCommand))
         return;
     QString answer;
-    if (ReadAnswer(client, &answer) && (answer.isEmpty() || DecimalValue(answer) != 0))
+    if (ReadAnswer(client, pending, &answer) && (answer.isEmpty() || DecimalValue(answer) != 0))
         MarkFinished();
 }

@@ -10,10 +10,11 @@
 // core polls with QueryStatus.
 //
 // Wire format. Commands are lines ended by "\r\n" in the system ANSI code
-// page. An answer is one read of at most 40960 bytes in the ANSI code page,
-// compared as a whole text. A stream socket cannot carry a zero-length
-// message, so one trailing line ending is removed from an answer: a lone
-// "\r\n" is the empty answer.
+// page. An answer is one line in the ANSI code page, read up to its line end
+// ("\r\n", or a bare "\n") however many reads it takes, at most 40960 bytes;
+// a lone "\r\n" is the empty answer. A "download" answer must name the
+// target file the request asked for, and a "filesize" answer must be a
+// positive length: anything else fails the download.
 //
 // Threads. Every public operation may be called from any thread.
 // - Status operations (QueryStatus, Status, Size, StatusText, ResetStatus,
@@ -119,6 +120,13 @@ struct DownloadRequest {
 // framing of the command.
 QByteArray BuildDownloadCommand(const DownloadRequest &request);
 
+// Framing of the downloader's answers: takes the first line of pending (up
+// to "\n", a "\r" before it dropped) into line. Incomplete while no line end
+// has arrived; TooLong when kMaxDownloaderAnswerBytes arrived without one.
+constexpr int kMaxDownloaderAnswerBytes = 40960;
+enum class AnswerLine { Complete, Incomplete, TooLong };
+AnswerLine TakeAnswerLine(QByteArray &pending, QByteArray *line);
+
 // The socket path: $XDG_RUNTIME_DIR/Kettrel when that folder exists, else
 // /tmp/Kettrel-<uid>. The environment variable KETTREL_SOCKET overrides it;
 // the bridge sets it for the downloader it starts, so the downloader always
@@ -138,6 +146,9 @@ struct DownloadBridgeOptions {
     QString socketPath;
     std::function<qint64(const QString &folder)> freeSpaceMb = FreeSpaceMb;
     std::function<SystemProxy()> systemProxy = ReadEnvironmentProxy;
+    // Where the running downloader's process id and start time are kept, so
+    // that the next start ends only the downloader this player started.
+    QString pidFilePath;
     int answerTimeoutMs = 30000;  // longest wait for one answer or write
     int terminateWaitMs = 2000;   // longest wait for a killed downloader to end
 
@@ -182,6 +193,12 @@ public:
     // Ends a running downloader (kill, wait at most terminateWaitMs).
     void TerminateDownloader();
 
+    // At start: ends the downloader an earlier run of the player started and
+    // left behind (a crash), as recorded in pidFilePath; any other process,
+    // a downloader of another program or installation among them, is left
+    // alone. True when one was ended.
+    static bool EndStaleDownloader(const QString &pidFilePath);
+
     // The running downloader's process id, 0 when none (for tests and the
     // start-up clean-up).
     pid_t DownloaderProcessId() const;
@@ -189,14 +206,18 @@ public:
 
 private:
     bool EnsureSocket();
+    // Under the process lock: end the downloader and forget its record;
+    // note a newly started one.
+    void EndDownloader();
+    void RecordDownloader();
     void QueueCommands(const DownloadRequest &request);
-    QList<QByteArray> TakeCommands();
-    void RequeueCommands(const QList<QByteArray> &commands);
+    QList<QByteArray> TakeCommands(QString *target);
+    void RequeueCommands(const QList<QByteArray> &commands, const QString &target);
     void SocketThreadMain();
     int AcceptClient();
     void RunExchange(int client);
     bool WriteCommand(int client, const QByteArray &command);
-    bool ReadAnswer(int client, QString *answer);
+    bool ReadAnswer(int client, QByteArray &pending, QString *answer);
     bool WaitReady(int fd, short events, int timeoutMs);
     void SetStatus(bool finished, qint64 size, const QString &text);
     void ApplyExchange(qint64 size, const QString &text);
@@ -210,9 +231,12 @@ private:
     qint64 m_size = kDownloadSizeUndefined;
     QString m_statusText = QStringLiteral("UNDEFINED");
 
-    // Guarded by m_commandLock: commands waiting for the next connection.
+    // Guarded by m_commandLock: commands waiting for the next connection,
+    // and the file their download command asks for (the only path a
+    // "download" answer may name).
     std::mutex m_commandLock;
     QList<QByteArray> m_commands;
+    QString m_commandTarget;
 
     // Guarded by m_processLock: the socket's creation, the downloader
     // process and the proxy choice.

@@ -40,6 +40,7 @@ DownloadBridgeOptions CBridgeFolder::Options(int answerTimeoutMs) const {
     DownloadBridgeOptions options;
     options.installDir = InstallDir();
     options.socketPath = SocketPath();
+    options.pidFilePath = SocketPath() + ".pid";
     options.freeSpaceMb = [](const QString &) { return qint64(1000); };
     options.systemProxy = [] { return SystemProxy{}; };
     options.answerTimeoutMs = answerTimeoutMs;

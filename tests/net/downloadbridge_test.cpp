@@ -6,6 +6,9 @@
 #include "tests/net/bridge_fixture.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -202,6 +205,51 @@ TEST(DownloadBridgeStart, StartsTheDownloaderWithProxyArgumentsAndEndsIt) {
     bridge.TerminateDownloader();  // nothing left to end
 }
 
+// A crashed player leaves its downloader running; the next start ends that
+// one, and only that one: other programs' downloaders, and a process that
+// got the recorded id later, are left alone.
+TEST(DownloadBridgeStart, TheNextStartEndsOnlyTheDownloaderThisPlayerStarted) {
+    CBridgeFolder folder;
+    folder.InstallSleepingDownloader();
+    const QString pidFile = folder.Options().pidFilePath;
+    auto bridge = std::make_unique<CDownloadBridge>(folder.Options());
+    ASSERT_TRUE(bridge->StartDownload(SampleRequest(folder)));
+    const pid_t ours = bridge->DownloaderProcessId();
+    EXPECT_TRUE(ReadFileBytes(pidFile).startsWith(QByteArray::number(ours) + ' '));
+    const QByteArray record = ReadFileBytes(pidFile);
+
+    // Another program's "Kettrel", and a process that reuses no record.
+    QProcess other;
+    other.start("sleep", {"30"});
+    ASSERT_TRUE(other.waitForStarted());
+    const pid_t otherPid = static_cast<pid_t>(other.processId());
+
+    bridge->TerminateDownloader();  // a clean end forgets the record
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+
+    // What a crash leaves: the record of a downloader that still runs.
+    ASSERT_TRUE(bridge->StartDownload(SampleRequest(folder)));
+    const pid_t left = bridge->DownloaderProcessId();
+    const QByteArray leftRecord = ReadFileBytes(pidFile);
+    EXPECT_TRUE(CDownloadBridge::EndStaleDownloader(pidFile));
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(left); }));
+    EXPECT_TRUE(ProcessAlive(otherPid));
+    EXPECT_FALSE(QFileInfo::exists(pidFile));
+
+    // A record whose process is gone or whose id now names another process
+    // ends nothing.
+    ASSERT_TRUE(WriteFileBytes(pidFile, record));  // ours, long gone
+    EXPECT_FALSE(CDownloadBridge::EndStaleDownloader(pidFile));
+    ASSERT_TRUE(WriteFileBytes(pidFile, QByteArray::number(otherPid) + " 1\n"));  // wrong start time
+    EXPECT_FALSE(CDownloadBridge::EndStaleDownloader(pidFile));
+    EXPECT_TRUE(ProcessAlive(otherPid));
+    EXPECT_FALSE(CDownloadBridge::EndStaleDownloader(pidFile));  // no record at all
+    EXPECT_FALSE(leftRecord.isEmpty());
+    bridge.reset();
+    other.kill();
+    other.waitForFinished(5000);
+}
+
 TEST(DownloadBridgeStart, FailsWithoutDownloaderOrSocket) {
     CBridgeFolder folder;  // nothing installed
     CDownloadBridge bridge(folder.Options());
@@ -217,7 +265,8 @@ TEST(DownloadBridgeStart, FailsWithoutDownloaderOrSocket) {
 }
 
 TEST(DownloadBridgeExchange, AnswersSetTheStatus) {
-    const QByteArray kEmpty = "\r\n";  // the empty answer on a byte stream
+    const QByteArray kEmpty = "\r\n";  // the empty answer
+    const QByteArray kTarget = "{target}";  // stands for the requested file's path
     struct Case {
         const char *name;
         QByteArray downloadAnswer;
@@ -225,26 +274,32 @@ TEST(DownloadBridgeExchange, AnswersSetTheStatus) {
         QByteArray finishedAnswer;
         FetchState state;
         qint64 size;
+        QByteArray statusText;
     };
-    const QByteArray path = "/tmp/dl/track.idx";
     const Case cases[] = {
-        {"downloading", path, QByteArray("1234"), "0", FetchStateDownloading, 1234},
-        {"finished", path, QByteArray("1234"), "1", FetchStateFinished, 1234},
-        {"empty completion answer", path, QByteArray("1234"), kEmpty, FetchStateFinished, 1234},
-        {"line ending after the size", path, QByteArray("1234\r\n"), "0", FetchStateDownloading, 1234},
-        {"invalid", "INVALID", std::nullopt, "1", FetchStateFailed, -2},
-        {"empty size answer", path, kEmpty, "1", FetchStateFailed, kDownloadSizeEmptyAnswer},
-        {"garbage size answer", path, QByteArray("12ab"), "1", FetchStateFailed, 0},
-        {"garbage completion answer", path, QByteArray("99"), "yes", FetchStateDownloading, 99},
+        {"downloading", kTarget + "\r\n", QByteArray("1234\r\n"), "0\r\n", FetchStateDownloading, 1234, kTarget},
+        {"finished", kTarget + "\r\n", QByteArray("1234\r\n"), "1\r\n", FetchStateFinished, 1234, kTarget},
+        {"empty completion answer", kTarget + "\r\n", QByteArray("1234\r\n"), kEmpty, FetchStateFinished, 1234, kTarget},
+        {"bare line feeds", kTarget + "\n", QByteArray("1234\n"), "0\n", FetchStateDownloading, 1234, kTarget},
+        {"invalid", "INVALID\r\n", std::nullopt, "1\r\n", FetchStateFailed, -2, "INVALID"},
+        {"a path outside the request", "/tmp/elsewhere.mp3\r\n", std::nullopt, "1\r\n", FetchStateFailed, -2, "INVALID"},
+        {"empty size answer", kTarget + "\r\n", kEmpty, "1\r\n", FetchStateFailed, kDownloadSizeEmptyAnswer, kTarget},
+        {"garbage size answer", kTarget + "\r\n", QByteArray("12ab\r\n"), "1\r\n", FetchStateFailed, -2, kTarget},
+        // The downloader's own failure codes fail the track, never leave it waiting.
+        {"size -1", kTarget + "\r\n", QByteArray("-1\r\n"), "0\r\n", FetchStateFailed, -2, kTarget},
+        {"size -3", kTarget + "\r\n", QByteArray("-3\r\n"), "0\r\n", FetchStateFailed, -2, kTarget},
+        {"garbage completion answer", kTarget + "\r\n", QByteArray("99\r\n"), "yes\r\n", FetchStateDownloading, 99, kTarget},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedBridge setup;
+        const QByteArray target = EncodeCodePage(setup.request.targetPath);
+        const auto expand = [&](QByteArray bytes) { return bytes.replace(kTarget, target); };
         ASSERT_TRUE(setup.Start());
         CScriptedDownloader client;
         ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
         EXPECT_EQ(client.ReadCommand(), BuildDownloadCommand(setup.request));
-        ASSERT_TRUE(client.Send(c.downloadAnswer));
+        ASSERT_TRUE(client.Send(expand(c.downloadAnswer)));
         if (c.fileSizeAnswer) {
             EXPECT_EQ(client.ReadCommand(), "filesize\r\n");
             ASSERT_TRUE(client.Send(*c.fileSizeAnswer));
@@ -256,12 +311,12 @@ TEST(DownloadBridgeExchange, AnswersSetTheStatus) {
         const DownloadStatus status = setup.bridge->Status();
         EXPECT_EQ(status.state, c.state);
         EXPECT_EQ(status.size, c.size);
-        EXPECT_EQ(status.statusText, QString::fromLatin1(c.downloadAnswer));
+        EXPECT_EQ(status.statusText, DecodeCodePage(expand(c.statusText)));
 
         // Later connections only ask whether the file is complete.
         ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
         EXPECT_EQ(client.ReadCommand(), "isFinished\r\n");
-        ASSERT_TRUE(client.Send("1"));
+        ASSERT_TRUE(client.Send("1\r\n"));
         ASSERT_TRUE(client.WaitForClose());
         EXPECT_EQ(setup.bridge->QueryStatus(),
                   c.size > 0 ? FetchStateFinished : FetchStateFailed);
@@ -275,11 +330,11 @@ TEST(DownloadBridgeExchange, StaleExchangeLeavesANewerStatusAlone) {
     CScriptedDownloader client;
     ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
     EXPECT_TRUE(client.ReadCommand().startsWith("download\r\n"));
-    ASSERT_TRUE(client.Send("/tmp/dl/old.idx"));
+    ASSERT_TRUE(client.Send(EncodeCodePage(setup.request.targetPath) + "\r\n"));
     EXPECT_EQ(client.ReadCommand(), "filesize\r\n");
-    ASSERT_TRUE(client.Send("1234"));
+    ASSERT_TRUE(client.Send("1234\r\n"));
     EXPECT_EQ(client.ReadCommand(), "isFinished\r\n");
-    ASSERT_TRUE(client.Send("1"));
+    ASSERT_TRUE(client.Send("1\r\n"));
     ASSERT_TRUE(client.WaitForClose());
     const DownloadStatus status = setup.bridge->Status();
     EXPECT_EQ(status.state, FetchStateIdle);
@@ -305,28 +360,57 @@ TEST(DownloadBridgeExchange, BrokenDownloadersNeitherHangNorCorruptTheStatus) {
 
     // The unanswered commands went back into the queue, so the next
     // connection receives them. This one disconnects in the middle of the
-    // path: the status stays connecting.
+    // path: half an answer is no answer, so they wait for the next
+    // connection again and the status stays connecting.
     ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
     EXPECT_TRUE(client.ReadCommand().startsWith("download\r\n"));
     ASSERT_TRUE(client.Send("/tmp/dl/tra"));
     client.Close();
     ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
-    EXPECT_EQ(client.ReadCommand(), "isFinished\r\n");
-    ASSERT_TRUE(client.Send("1"));
-    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_TRUE(client.ReadCommand().startsWith("download\r\n"));
+    client.Close();
     EXPECT_EQ(setup.bridge->QueryStatus(), FetchStateConnecting);
 
-    // Binary garbage, an oversized answer and a size that is no number read
-    // as a failed download.
+    // An answer without a line end past the length limit: the connection is
+    // dropped and the commands wait for the next one.
     setup.bridge->SetConnecting();
     ASSERT_TRUE(setup.bridge->StartDownload(setup.request));
     ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
     EXPECT_TRUE(client.ReadCommand().startsWith("download\r\n"));
     ASSERT_TRUE(client.Send(QByteArray("\xff\xfe\x00garbage", 10) + QByteArray(50000, 'x')));
-    // The rest of the oversized answer is taken as the size; the completion
-    // query then goes unanswered until the time-out.
-    EXPECT_TRUE(client.ReadCommand().startsWith("filesize\r\n"));
+    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_EQ(setup.bridge->QueryStatus(), FetchStateConnecting);
+
+    // Binary garbage in a line is no path of the request: a failed download.
+    ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
+    EXPECT_TRUE(client.ReadCommand().startsWith("download\r\n"));
+    ASSERT_TRUE(client.Send(QByteArray("\xff\xfe\x00garbage\r\n", 12)));
+    EXPECT_EQ(client.ReadCommand(), "isFinished\r\n");
+    ASSERT_TRUE(client.Send("0\r\n"));
     ASSERT_TRUE(client.WaitForClose());
     EXPECT_EQ(setup.bridge->QueryStatus(), FetchStateFailed);
-    EXPECT_EQ(setup.bridge->Size(), 0);
+}
+
+TEST(DownloadBridgeExchange, AnswersSplitOrJoinedAcrossReadsAreFramedByTheirLineEnds) {
+    ScriptedBridge setup;
+    ASSERT_TRUE(setup.Start());
+    CScriptedDownloader client;
+    ASSERT_TRUE(client.Connect(setup.folder.SocketPath()));
+    EXPECT_TRUE(client.ReadCommand().startsWith("download\r\n"));
+    const QByteArray target = EncodeCodePage(setup.request.targetPath);
+    // The path in two pieces, then the size split inside its digits. The
+    // pauses only make separate reads likely; the framing must not depend
+    // on how the bytes arrive.
+    ASSERT_TRUE(client.Send(target.left(5)));
+    QThread::msleep(50);
+    ASSERT_TRUE(client.Send(target.mid(5) + "\r\n"));
+    EXPECT_EQ(client.ReadCommand(), "filesize\r\n");
+    ASSERT_TRUE(client.Send("1234"));
+    QThread::msleep(50);
+    ASSERT_TRUE(client.Send("5678\r\n"));
+    EXPECT_EQ(client.ReadCommand(), "isFinished\r\n");
+    ASSERT_TRUE(client.Send("0\r\n"));
+    ASSERT_TRUE(client.WaitForClose());
+    EXPECT_EQ(setup.bridge->Status().size, 12345678);
+    EXPECT_EQ(setup.bridge->QueryStatus(), FetchStateDownloading);
 }

@@ -113,7 +113,10 @@ public:
                 return;
             for (KettrelCommand command = TakeCommand(&pending);
                  command.kind != KettrelCommandKind::Incomplete; command = TakeCommand(&pending)) {
-                const QByteArray answer = Answer(command);
+                // Every answer is one line: the bridge reads up to its end.
+                QByteArray answer = Answer(command);
+                if (!answer.isEmpty() && !answer.endsWith("\r\n"))
+                    answer += "\r\n";
                 if (!answer.isEmpty() && !SendAnswer(fd, answer))
                     return;
             }
