@@ -1,7 +1,10 @@
 #include "app/qvtunaroapp.h"
 
+#include "net/downloadbridge.h"
+#include "platform/atomicfile.h"
 #include "platform/messagebox.h"
 #include "platform/processes.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,9 @@ QString ChooseSkinName(const QString &configured, const QStringList &catalog) {
 }
 
 namespace {
+
+// A settings file is far smaller than this.
+constexpr qint64 kMaxConfigBytes = 16 * 1024 * 1024;
 
 // The account of the last line of "loginRem": the text before its first TAB.
 QString LastRememberedAccount(const QString &loginRemPath) {
@@ -37,6 +43,15 @@ QString LastRememberedAccount(const QString &loginRemPath) {
 
 }  // namespace
 
+void RemoveStaleSaves(const AppPaths &paths) {
+    QStringList folders = {paths.configDir, paths.userDataDir};
+    for (const QString &account :
+         QDir(paths.configDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        folders << paths.configDir + account + "/";
+    for (const QString &folder : folders)
+        RemoveStaleTemporaryFiles(folder);
+}
+
 void RunHousekeeping(const AppPaths &paths) {
     QFile::remove(paths.installDir + "fmodex.dll");
 
@@ -46,8 +61,9 @@ void RunHousekeeping(const AppPaths &paths) {
         const QString older = paths.configDir + account + "/config.xml";
         if (QFileInfo::exists(older) && QFileInfo(older).absoluteFilePath() !=
                                             QFileInfo(shared).absoluteFilePath()) {
-            QFile::remove(shared);
-            QFile::copy(older, shared);
+            // Copy first, then replace: the shared file is never missing.
+            if (const std::optional<QByteArray> bytes = ReadRegularFile(older, kMaxConfigBytes))
+                WriteFileAtomically(shared, *bytes);
         }
     }
     const QStringList folders =
@@ -68,6 +84,19 @@ int CQvTunaroApp::Run() {
         m_hooks.runParentDialog(*this);
     ExitInstance();
     return 0;
+}
+
+QString HungPlayerMessage() {
+    return QString::fromUtf8("QvTunaro 已经在运行，但没有响应。\n"
+                             "要结束它并重新启动 QvTunaro 吗？（也可以用 -force 启动）");
+}
+
+// A running player that holds the lock but does not answer (its window
+// hangs) would otherwise make every later start hand over and end silently.
+bool CQvTunaroApp::AskToReplaceHungPlayer() {
+    std::fprintf(stderr, "QvTunaro: the running player does not answer; -force replaces it\n");
+    return ShowMessage(HungPlayerMessage(), ProductName(), MessageIcon::Question,
+                       MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
 bool CQvTunaroApp::HandOverOrTakeOver() {
@@ -97,9 +126,11 @@ bool CQvTunaroApp::HandOverOrTakeOver() {
             copy.text = m_options.handOverMode + " " + m_options.pathText;
             messages.append(copy);
         }
-        CSingleInstance::SendToRunning(m_instancePaths, messages);
-        m_secondInstance = true;
-        return false;
+        const HandOverResult result = CSingleInstance::SendToRunning(m_instancePaths, messages);
+        if (result != HandOverResult::NotAnswering || !AskToReplaceHungPlayer()) {
+            m_secondInstance = true;
+            return false;
+        }
     }
 
     // Force: end the running player and take its place once its lock is free.
@@ -121,7 +152,12 @@ bool CQvTunaroApp::InitInstance() {
     m_instance->Listen();
 
     RunHousekeeping(m_paths);
-    KillProcessesByName("Kettrel");
+    if (m_instance->HasLockFile()) {
+        // This is the only player of the user: what a killed save or a
+        // crashed run left behind is its own.
+        RemoveStaleSaves(m_paths);
+        CDownloadBridge::EndStaleDownloader(DownloadBridgeOptions::Defaults().pidFilePath);
+    }
 
     // The player core reads config.xml, loginConfig.xml and the per-user
     // file (of the signed-in account once sign-in exists; the config folder

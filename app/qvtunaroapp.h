@@ -76,6 +76,7 @@ public:
 private:
     bool InitInstance();  // false: end start-up (second instance or no skin)
     bool HandOverOrTakeOver();
+    bool AskToReplaceHungPlayer();
     void ExitInstance();
     void SaveAll();
 
@@ -98,9 +99,16 @@ private:
 // into the config folder, and deletes config.xml in every account folder.
 void RunHousekeeping(const AppPaths &paths);
 
+// Removes the temporary files that saves killed half-way left in the config,
+// account and user data folders. Only while this player holds the lock.
+void RemoveStaleSaves(const AppPaths &paths);
+
 // The skin to use: the configured one when the catalogue has it, else the
 // catalogue's first (empty when the catalogue is empty).
 QString ChooseSkinName(const QString &configured, const QStringList &catalog);
+
+// The question asked when the running player does not answer a second start.
+QString HungPlayerMessage();
 
 // The message shown when no skin can be loaded.
 QString NoSkinMessage();

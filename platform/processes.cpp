@@ -1,6 +1,7 @@
 #include "platform/processes.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <csignal>
@@ -41,6 +42,25 @@ std::vector<pid_t> FindProcessesByName(const QString &name) {
             result.push_back(pid);
     }
     return result;
+}
+
+qint64 ProcessStartTime(pid_t pid) {
+    if (pid <= 0 || !OwnedByUs(pid))
+        return -1;
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.read(4096);
+    // The program name (field 2) may hold spaces and parentheses: the
+    // fields after it start behind its last ')'.
+    const int close = stat.lastIndexOf(')');
+    if (close < 0)
+        return -1;
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    // fields[0] is field 3 (the state), so field 22 is fields[19].
+    bool ok = false;
+    const qint64 start = fields.size() > 19 ? fields[19].toLongLong(&ok) : -1;
+    return ok ? start : -1;
 }
 
 bool KillProcess(pid_t pid) { return pid > 0 && ::kill(pid, SIGKILL) == 0; }

@@ -14,6 +14,11 @@ std::vector<pid_t> FindProcessesByName(const QString &name);
 // The program file name of a process, empty when it is gone or not ours.
 QString ProcessProgramName(pid_t pid);
 
+// When a process of this user started, in clock ticks since boot (field 22
+// of /proc/<pid>/stat); -1 when it is gone or not ours. A process id with
+// its start time names one process even after the id is reused.
+qint64 ProcessStartTime(pid_t pid);
+
 // Ends a process at once (SIGKILL). False when it cannot be signalled.
 bool KillProcess(pid_t pid);
 

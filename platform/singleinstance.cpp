@@ -13,6 +13,10 @@
 #include <unistd.h>
 
 namespace {
+
+// What the running player answers once it handled a hand-over.
+const QByteArray kAnswerLine = "OK\n";
+
 // A hand-over line longer than this is not from a player: drop the client.
 constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
 }  // namespace
@@ -137,18 +141,25 @@ void CSingleInstance::OnNewConnection() {
 }
 
 void CSingleInstance::OnReadyRead(QLocalSocket *socket) {
+    bool handled = false;
     while (socket->canReadLine()) {
         const QByteArray line = socket->readLine(kMaxLineBytes);
         HandOverMessage message;
         if (DecodeHandOver(line, message))
             emit messageReceived(message);
+        handled = true;
     }
-    if (socket->bytesAvailable() > kMaxLineBytes)
+    if (socket->bytesAvailable() > kMaxLineBytes) {
         socket->abort();
+        return;
+    }
+    if (handled)
+        socket->write(kAnswerLine);
 }
 
-bool CSingleInstance::SendToRunning(const InstancePaths &paths,
-                                    const QList<HandOverMessage> &messages, int timeoutMs) {
+HandOverResult CSingleInstance::SendToRunning(const InstancePaths &paths,
+                                              const QList<HandOverMessage> &messages,
+                                              int connectTimeoutMs, int answerTimeoutMs) {
     QElapsedTimer timer;
     timer.start();
     QLocalSocket socket;
@@ -156,15 +167,28 @@ bool CSingleInstance::SendToRunning(const InstancePaths &paths,
         socket.connectToServer(paths.socketFile);
         if (socket.waitForConnected(500))
             break;
-        if (timer.elapsed() >= timeoutMs)
-            return false;
+        if (timer.elapsed() >= connectTimeoutMs)
+            return HandOverResult::Unreachable;
         QThread::msleep(50);
     }
     for (const HandOverMessage &m : messages)
         socket.write(EncodeHandOver(m));
-    const bool written = socket.waitForBytesWritten(timeoutMs) || socket.bytesToWrite() == 0;
+    if (!socket.waitForBytesWritten(connectTimeoutMs) && socket.bytesToWrite() > 0)
+        return HandOverResult::NotAnswering;
+    // A player whose user-interface thread hangs still has its socket
+    // accepting bytes: only the confirmation tells that it took them.
+    QElapsedTimer answer;
+    answer.start();
+    QByteArray received;
+    while (!received.contains('\n') && answer.elapsed() < answerTimeoutMs) {
+        if (socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+            return HandOverResult::Unreachable;
+        if (socket.waitForReadyRead(static_cast<int>(answerTimeoutMs - answer.elapsed())))
+            received += socket.readAll();
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return written;
+        socket.waitForDisconnected(1000);
+    return received.startsWith(kAnswerLine) ? HandOverResult::Delivered
+                                             : HandOverResult::NotAnswering;
 }

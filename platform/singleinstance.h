@@ -7,7 +7,9 @@
 // Messages on the socket are lines of text:
 //   "MSG <message> <wParam> <lParam>"  a posted window message
 //   "COPYDATA <dwData> <base64 UTF-8 text>"  the copy-data hand-over
-// The owner reads them on the user-interface thread (Qt events).
+// The owner reads them on the user-interface thread (Qt events) and answers
+// "OK" once it handled what arrived, so a second start can tell a running
+// player from one that hangs (whose socket still takes the bytes).
 
 #include <QObject>
 #include <QString>
@@ -24,6 +26,12 @@ struct InstancePaths {
     QString lockFile;
     QString socketFile;
     static InstancePaths ForCurrentUser();
+};
+
+enum class HandOverResult {
+    Delivered,     // the running player took the messages
+    NotAnswering,  // connected, but the player did not confirm in time
+    Unreachable,   // no connection (or it broke)
 };
 
 struct HandOverMessage {
@@ -55,9 +63,11 @@ public:
     pid_t OwnerPid() const;
 
     // From a second start: sends messages to the running player. Retries the
-    // connection for up to timeoutMs (the player may still be starting).
-    static bool SendToRunning(const InstancePaths &paths, const QList<HandOverMessage> &messages,
-                              int timeoutMs = 2000);
+    // connection for up to connectTimeoutMs (the player may still be
+    // starting), then waits up to answerTimeoutMs for its confirmation.
+    static HandOverResult SendToRunning(const InstancePaths &paths,
+                                        const QList<HandOverMessage> &messages,
+                                        int connectTimeoutMs = 2000, int answerTimeoutMs = 5000);
 
 signals:
     void messageReceived(const HandOverMessage &message);

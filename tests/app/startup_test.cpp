@@ -144,6 +144,30 @@ TEST_F(PlayerProcessTest, ForceEndsTheRunningPlayerAndTakesOver) {
     ASSERT_TRUE(second->waitForFinished(15000));
 }
 
+TEST_F(PlayerProcessTest, ASecondStartSaysSoWhenTheRunningPlayerDoesNotAnswer) {
+    AddSkin();
+    QProcess *first = Start({"-local", ""});
+    QByteArray firstErr;
+    ASSERT_TRUE(WaitRunning(first, firstErr)) << firstErr.constData();
+    const pid_t hung = static_cast<pid_t>(first->processId());
+    ::kill(hung, SIGSTOP);  // holds its lock, its socket takes bytes, nothing answers
+
+    // Without a display the question gets its default answer (no): the
+    // second start says why it ends instead of handing over in silence.
+    QProcess *second = Start({"-add", "/music/a.mp3"});
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAllStandardError().contains(HungPlayerMessage().toUtf8()));
+    ::kill(hung, SIGCONT);
+
+    // Once it answers again, a start hands over as usual.
+    QProcess *third = Start({});
+    ASSERT_TRUE(third->waitForFinished(30000));
+    EXPECT_FALSE(third->readAllStandardError().contains(HungPlayerMessage().toUtf8()));
+    first->terminate();
+    ASSERT_TRUE(first->waitForFinished(15000));
+}
+
 TEST_F(PlayerProcessTest, AFatalSignalSavesAndLeavesADump) {
     AddSkin();
     QProcess *player = Start({"-local", ""});
