@@ -1,0 +1,8 @@
+// The Standard MIDI File reader that feeds the synthesiser.
+#include "playback/midifile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    MidiTimeline timeline;
+    ParseMidiFile(data, size, &timeline);
+    return 0;
+}
