@@ -47,12 +47,9 @@ void SplitKeyword(const QString &line, QString &keyword, QString &argument) {
 }
 
 QStringList SheetLines(const QByteArray &bytes) {
-    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
     QStringList lines;
-    for (const QByteArray &raw : bytes.mid(utf8 ? 3 : 0).split('\n')) {
-        const QByteArray line = raw.trimmed();
-        lines << (utf8 ? QString::fromUtf8(line) : DecodeCodePage(line, kCodePageAnsi));
-    }
+    for (const QString &raw : DecodeLegacyText(bytes).split(QLatin1Char('\n')))
+        lines << raw.trimmed();
     return lines;
 }
 

@@ -62,18 +62,14 @@ bool CM3UListParser::Parse(QVector<PlaylistItem> &items) {
     std::optional<QByteArray> read = ReadRegularFile(m_path, kMaxListBytes);
     if (!read)
         return false;
-    QByteArray bytes = std::move(*read);
-    // UTF-8 only with a byte-order mark; otherwise the ANSI code page (for
-    // ".m3u8" too, as the lists written on Windows machines are).
-    const bool utf8 = bytes.startsWith("\xEF\xBB\xBF");
-    if (utf8)
-        bytes.remove(0, 3);
-    for (const QByteArray &raw : bytes.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.left(4).toUpper() == "#EXT")
+    // UTF-8 (with or without a byte-order mark) or UTF-16 when the bytes
+    // say so; lists written on Windows machines in their legacy code page.
+    const QString text = DecodeLegacyText(*read);
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.left(4).toUpper() == QLatin1String("#EXT"))
             continue;
-        const QString text = utf8 ? QString::fromUtf8(line) : DecodeCodePage(line, kCodePageAnsi);
-        AddEntryOnce(ResolveEntryPath(m_folder, text.trimmed()), items);
+        AddEntryOnce(ResolveEntryPath(m_folder, line), items);
     }
     return true;
 }

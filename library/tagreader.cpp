@@ -34,13 +34,14 @@ TagLib::String ToTagLib(const QString &text) {
     return TagLib::String(text.toStdString(), TagLib::String::UTF8);
 }
 
-// Legacy 8-bit bytes up to the first NUL, decoded with the ANSI code page.
+// Legacy 8-bit bytes up to the first NUL: UTF-8, the ANSI code page or
+// Latin-1, whichever the bytes are.
 QString DecodeLegacy(const TagLib::ByteVector &data) {
     QByteArray bytes(data.data(), static_cast<qsizetype>(data.size()));
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    return DecodeCodePage(bytes, kCodePageAnsi);
+    return DecodeTagField(bytes, kCodePageAnsi);
 }
 
 class CAnsiId3v1Handler : public TagLib::ID3v1::StringHandler {

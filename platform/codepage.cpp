@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <QProcessEnvironment>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <iconv.h>
@@ -86,6 +87,67 @@ QString DecodeCodePage(const QByteArray &bytes, int codePage) {
         return QString::fromUtf8(bytes);
     const QByteArray utf8 = Convert(name, "UTF-8", bytes, QByteArray("\xEF\xBF\xBD"));
     return QString::fromUtf8(utf8);
+}
+
+bool IsValidUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QString DecodeLegacyText(const QByteArray &bytes, int codePage) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return DecodeCodePage(bytes, codePage);
+}
+
+namespace {
+
+// Whether a character belongs to the scripts a code page is used for (or is
+// common punctuation), so that text decoded in it reads as that script.
+bool InScriptOf(int codePage, char32_t c) {
+    const auto in = [c](char32_t from, char32_t to) { return c >= from && c <= to; };
+    if (c < 0x80 || in(0x2000, 0x206F) || in(0x3000, 0x303F) || in(0xFF00, 0xFFEF))
+        return true;
+    const bool han = in(0x4E00, 0x9FFF) || in(0x3400, 0x4DBF) || in(0xF900, 0xFAFF);
+    switch (codePage) {
+    case 936:
+    case 950: return han || in(0x3100, 0x312F) /* bopomofo */ || in(0x00B7, 0x00B7);
+    case 932: return han || in(0x3040, 0x30FF) /* kana */;
+    case 949: return han || in(0xAC00, 0xD7AF) || in(0x1100, 0x11FF) || in(0x3130, 0x318F);
+    default: return true;  // a Latin code page holds Latin text
+    }
+}
+
+}  // namespace
+
+QString DecodeTagField(const QByteArray &bytes, int codePage) {
+    if (IsValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    const int cp = Resolve(codePage);
+    const char *name = IconvName(cp);
+    if (name && cp != kCodePageUtf8) {
+        // Strictly: a byte that does not decode rules the code page out.
+        const QByteArray marker("\xEF\xBF\xBF");  // U+FFFF never occurs in tags
+        const QString text =
+            QString::fromUtf8(Convert(name, "UTF-8", bytes, marker));
+        bool plausible = !text.contains(QChar(0xFFFF));
+        for (auto it = text.cbegin(); plausible && it != text.cend(); ++it) {
+            char32_t c = it->unicode();
+            if (it->isHighSurrogate() && it + 1 != text.cend())
+                c = QChar::surrogateToUcs4(*it, *(it + 1)), ++it;
+            plausible = InScriptOf(cp, c);
+        }
+        if (plausible)
+            return text;
+    }
+    return QString::fromLatin1(bytes);
 }
 
 QByteArray EncodeCodePage(const QString &text, int codePage) {

@@ -61,12 +61,26 @@ TEST(PlaylistImport, M3uInTheAnsiCodePageWithCueRuleAndExtensionFilter) {
     }
 }
 
-TEST(PlaylistImport, M3u8WithByteOrderMarkIsUtf8) {
+TEST(PlaylistImport, Utf8AndUtf16ListsReadAsSuchLegacyOnesInTheCodePage) {
     const QString dir = ListFolder();
-    ASSERT_TRUE(WriteFileBytes(dir + "/u.m3u8", "\xEF\xBB\xBF" + QString("歌曲.mp3\n").toUtf8()));
-    QVector<PlaylistItem> items;
-    ASSERT_TRUE(ImportPlaylistFile(dir + "/u.m3u8", items));
-    EXPECT_EQ(Describe(items, dir), QStringList{"@/歌曲.mp3"});
+    const QString name = QString::fromUtf8("歌曲.mp3\r\n");
+    const struct {
+        const char *file;
+        QByteArray bytes;
+    } cases[] = {
+        {"bom.m3u8", "\xEF\xBB\xBF" + name.toUtf8()},
+        {"plain.m3u8", name.toUtf8()},  // no mark: still UTF-8, never mojibake
+        {"plain.m3u", name.toUtf8()},
+        {"utf16.m3u", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2)},
+        {"gbk.m3u", EncodeCodePage(name, 936)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(WriteFileBytes(dir + "/" + c.file, c.bytes));
+        QVector<PlaylistItem> items;
+        ASSERT_TRUE(ImportPlaylistFile(dir + "/" + c.file, items));
+        EXPECT_EQ(Describe(items, dir), QStringList{"@/歌曲.mp3"});
+    }
 }
 
 TEST(PlaylistImport, WplTakesMediaSourcesAndEachCueSheetOnce) {
