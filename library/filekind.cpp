@@ -10,23 +10,48 @@
 
 const char kLyricExtension[] = ".lrc";
 
+// Every type the engine plays: the ones it has its own graphs for, and the
+// ones its general FFmpeg source decodes (Ogg, Opus, AAC, AIFF, tracker
+// modules...).
 const QStringList &PlayableExtensions() {
-    static const QStringList list = {".mp3", ".wma", ".asf", ".ape", ".cue",
-                                     ".flac", ".tta", ".wv", ".wav", ".mid"};
+    static const QStringList list = {
+        ".mp3", ".wma", ".asf", ".ape", ".cue", ".flac", ".tta", ".wv", ".wav", ".mid",
+        ".midi", ".mp2", ".ogg", ".oga", ".opus", ".m4a", ".m4b", ".aac", ".aif", ".aiff",
+        ".aifc", ".mpc", ".ac3", ".mka", ".caf", ".au", ".dsf", ".mod", ".xm", ".it", ".s3m"};
     return list;
 }
 
 const QVector<FileTypeDescription> &FileTypeDescriptions() {
     static const QVector<FileTypeDescription> list = {
-        {{"mp3"}, QStringLiteral("MP3 音频文件(mp3)")},
+        {{"mp3", "mp2"}, QStringLiteral("MP3 音频文件(mp3;mp2)")},
         {{"wma", "asf"}, QStringLiteral("Windows Media 音频文件(wma;asf)")},
         {{"ape"}, QStringLiteral("Monkey's Audio 音频文件(ape)")},
         {{"cue"}, QStringLiteral("CUE 索引文件(cue)")},
         {{"flac"}, QStringLiteral("FLAC 音频文件(flac)")},
+        {{"tta"}, QStringLiteral("True Audio 音频文件(tta)")},
+        {{"wv"}, QStringLiteral("WavPack 音频文件(wv)")},
         {{"wav"}, QStringLiteral("Wave 音频文件(wav)")},
-        {{"mid"}, QStringLiteral("MIDI 音乐文件(mid)")},
+        {{"mid", "midi"}, QStringLiteral("MIDI 音乐文件(mid;midi)")},
+        {{"ogg", "oga", "opus"}, QStringLiteral("Ogg 音频文件(ogg;oga;opus)")},
+        {{"m4a", "m4b", "aac"}, QStringLiteral("AAC 音频文件(m4a;m4b;aac)")},
+        {{"aif", "aiff", "aifc"}, QStringLiteral("AIFF 音频文件(aif;aiff;aifc)")},
+        {{"mpc"}, QStringLiteral("Musepack 音频文件(mpc)")},
+        {{"ac3", "mka", "caf", "au", "dsf"}, QStringLiteral("其他音频文件(ac3;mka;caf;au;dsf)")},
+        {{"mod", "xm", "it", "s3m"}, QStringLiteral("音轨模块文件(mod;xm;it;s3m)")},
     };
     return list;
+}
+
+QStringList OpenFileDialogFilters() {
+    const auto patterns = [](const QStringList &extensions) {
+        QStringList out;
+        for (const QString &extension : extensions)
+            out << QLatin1Char('*') + extension;
+        return out.join(QLatin1Char(' '));
+    };
+    return {QStringLiteral("音乐文件 (%1)").arg(patterns(PlayableExtensions())),
+            QStringLiteral("播放列表 (%1)").arg(patterns(PlaylistExtensions())),
+            QStringLiteral("所有文件 (*)")};
 }
 
 const QStringList &TagWritableExtensions() {
@@ -103,7 +128,8 @@ int KindByExtension(const QString &path) {
     } table[] = {{".mp3", kFileKindMpeg},  {".wma", kFileKindAsf},   {".wmv", kFileKindAsf},
                  {".wav", kFileKindWave},  {".mid", kFileKindMidi},  {".midi", kFileKindMidi},
                  {".ape", kFileKindApe},   {".flac", kFileKindFlac}, {".ogg", kFileKindOgg},
-                 {".tta", kFileKindTta},   {".mpc", kFileKindMpc},   {".wv", kFileKindWavPack}};
+                 {".oga", kFileKindOgg},   {".opus", kFileKindOgg},  {".tta", kFileKindTta},
+                 {".mpc", kFileKindMpc},   {".wv", kFileKindWavPack}};
     for (const auto &row : table)
         if (ext == QLatin1String(row.ext))
             return row.kind;

@@ -19,6 +19,8 @@ struct FileTypeDescription {
 const QStringList &PlayableExtensions();
 // Descriptions of the file types, in table order.
 const QVector<FileTypeDescription> &FileTypeDescriptions();
+// The open-file dialog's filters: music files, play lists, all files.
+QStringList OpenFileDialogFilters();
 // Extensions whose tags the user may edit.
 const QStringList &TagWritableExtensions();
 // Extensions of play-list files the player imports.

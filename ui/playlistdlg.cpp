@@ -32,13 +32,6 @@ constexpr int kModeShuffle = 32882;
 constexpr int kRepeat = 1015;
 constexpr int kSpinnerMs = 100;
 
-// The open-file dialog's filter: "音乐文件" with the playable patterns.
-QString MusicFileFilter() {
-    QStringList patterns;
-    for (const QString &extension : PlayableExtensions())
-        patterns << QLatin1Char('*') + extension;
-    return QStringLiteral("音乐文件 (%1)").arg(patterns.join(QLatin1Char(' ')));
-}
 
 }  // namespace
 
@@ -376,8 +369,9 @@ void CPlayListDlg::OnCommand(int id) {
 }
 
 void CPlayListDlg::AddFiles() {
-    const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("添加歌曲文件"),
-                                                            QString(), MusicFileFilter());
+    const QStringList files =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("添加歌曲文件"), QString(),
+                                      OpenFileDialogFilters().join(QStringLiteral(";;")));
     AddPaths(files, false);
 }
 

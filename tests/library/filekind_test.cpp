@@ -91,15 +91,31 @@ TEST(FileKind, CacheFilesAreUnscrambledFirst) {
 }
 
 TEST(FileKind, ExtensionTablesAndPredicates) {
-    EXPECT_EQ(PlayableExtensions(), QStringList({".mp3", ".wma", ".asf", ".ape", ".cue", ".flac",
-                                                 ".tta", ".wv", ".wav", ".mid"}));
+    // The player's own kinds first, in their order, then what the engine's
+    // general decoder plays.
+    EXPECT_EQ(PlayableExtensions().mid(0, 10),
+              QStringList({".mp3", ".wma", ".asf", ".ape", ".cue", ".flac", ".tta", ".wv", ".wav",
+                           ".mid"}));
     EXPECT_EQ(PlaylistExtensions(), QStringList({".wpl", ".m3u", ".m3u8", ".qvpl"}));
-    ASSERT_EQ(FileTypeDescriptions().size(), 7);
     EXPECT_EQ(FileTypeDescriptions()[1].extensions, QStringList({"wma", "asf"}));
     EXPECT_EQ(FileTypeDescriptions()[1].text, QString("Windows Media 音频文件(wma;asf)"));
+    // Every playable extension is described for the dialogs and associations.
+    QStringList described;
+    for (const FileTypeDescription &d : FileTypeDescriptions())
+        for (const QString &e : d.extensions)
+            described << "." + e;
+    for (const QString &e : PlayableExtensions())
+        EXPECT_TRUE(described.contains(e)) << e.toStdString();
+    const QStringList filters = OpenFileDialogFilters();
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_TRUE(filters[0].startsWith("音乐文件 (*.mp3 *.wma") && filters[0].contains("*.opus"));
+    EXPECT_EQ(filters[1], QString("播放列表 (*.wpl *.m3u *.m3u8 *.qvpl)"));
+    EXPECT_EQ(filters[2], QString("所有文件 (*)"));
 
     EXPECT_TRUE(IsPlayableFile("/m/A.FLAC"));
-    EXPECT_FALSE(IsPlayableFile("/m/a.ogg"));
+    for (const char *name : {"/m/a.ogg", "/m/a.opus", "/m/a.M4A", "/m/a.aiff", "/m/a.xm"})
+        EXPECT_TRUE(IsPlayableFile(name)) << name;
+    EXPECT_FALSE(IsPlayableFile("/m/a.txt"));
     EXPECT_FALSE(IsPlayableFile("/m.mp3/noext"));
     EXPECT_TRUE(IsTagWritableFile("/m/a.Wv"));
     EXPECT_FALSE(IsTagWritableFile("/m/a.ape"));
