@@ -11,7 +11,9 @@
 #include <QStringList>
 
 #include <cmath>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <mutex>
 #include <variant>
 
@@ -137,10 +139,13 @@ const std::vector<KeyInfo> &PerUserKeys() {
     return keys;
 }
 
-// Leading-number conversion as strtod does it; empty or non-numeric text is 0.
+// Leading-number conversion as strtod does it in the "C" locale, whatever
+// the user's locale: files keep "-3.500000" on every machine. Empty or
+// non-numeric text is 0.
 float ParseFloat(const QString &text) {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const QByteArray latin = text.trimmed().toLatin1();
-    return latin.isEmpty() ? 0.0f : std::strtof(latin.constData(), nullptr);
+    return latin.isEmpty() ? 0.0f : strtof_l(latin.constData(), nullptr, c);
 }
 
 void ReadKey(const CXmlParser &xml, AppConfig &config, const KeyInfo &info) {
@@ -169,7 +174,8 @@ QString ValueText(const AppConfig &config, const KeyInfo &info) {
     if (auto f = std::get_if<RectField>(&info.field))
         return FormatConfigRect(config.*(*f));
     const auto &band = std::get<FloatField>(info.field);
-    return QString::asprintf("%f", static_cast<double>(config.eqValues[static_cast<size_t>(band.band)]));
+    // Always a '.' decimal point, as ParseFloat reads it.
+    return QString::number(static_cast<double>(config.eqValues[static_cast<size_t>(band.band)]), 'f', 6);
 }
 
 // Reads the keys of one settings file. A file that is there but cannot be

@@ -22,9 +22,28 @@ bool CApeParser::Read(TagInfo &info) {
     return Guarded([&] { return ReadHeader(info); });
 }
 
+// The offset of the Monkey's Audio header: behind any ID3v2 tags that a
+// tagger put in front of it.
+qint64 CApeParser::HeaderOffset() {
+    qint64 offset = 0;
+    char id3[10];
+    while (offset + static_cast<qint64>(sizeof id3) <= FileSize()) {
+        Seek(offset);
+        ReadExact(id3, sizeof id3);
+        if (std::memcmp(id3, "ID3", 3) != 0)
+            break;
+        // The size is four 7-bit bytes; a footer (flag 0x10) adds 10 bytes.
+        const qint64 size = (qint64(id3[6] & 0x7F) << 21) | (qint64(id3[7] & 0x7F) << 14) |
+                            (qint64(id3[8] & 0x7F) << 7) | qint64(id3[9] & 0x7F);
+        offset += 10 + size + ((id3[5] & 0x10) ? 10 : 0);
+    }
+    return offset;
+}
+
 bool CApeParser::ReadHeader(TagInfo &info) {
+    const qint64 base = HeaderOffset();
     char start[6];
-    Seek(0);
+    Seek(base);
     ReadExact(start, sizeof start);
     if (std::memcmp(start, "MAC ", 4) != 0)
         return false;
@@ -38,7 +57,7 @@ bool CApeParser::ReadHeader(TagInfo &info) {
         // sample rate, WAVE header bytes, terminating bytes, total frames,
         // final frame blocks.
         char header[32];
-        Seek(0);
+        Seek(base);
         ReadExact(header, sizeof header);
         const int compressionLevel = LoadU16LE(header + 6);
         info.channels = LoadU16LE(header + 10);
@@ -50,7 +69,7 @@ bool CApeParser::ReadHeader(TagInfo &info) {
         blocksPerFrame = OldBlocksPerFrame(version, compressionLevel);
     } else {
         char descriptor[52];
-        Seek(0);
+        Seek(base);
         ReadExact(descriptor, sizeof descriptor);
         const quint32 descriptorBytes = LoadU32LE(descriptor + 8);
         const quint32 headerBytes = LoadU32LE(descriptor + 12);
@@ -77,7 +96,7 @@ bool CApeParser::ReadHeader(TagInfo &info) {
     const quint64 seconds = totalBlocks / quint64(info.sampleRate);
     info.durationSec = seconds > quint64(INT_MAX) ? INT_MIN : static_cast<int>(seconds);
     info.bitrate = info.durationSec > 0
-                       ? static_cast<int>(quint64(FileSize()) * 8 / (quint64(info.durationSec) * 1000))
+                       ? static_cast<int>(quint64(FileSize() - base) * 8 / (quint64(info.durationSec) * 1000))
                        : 0;
     return true;
 }

@@ -13,4 +13,5 @@ public:
 
 private:
     bool ReadHeader(TagInfo &info);
+    qint64 HeaderOffset();
 };

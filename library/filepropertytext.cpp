@@ -10,8 +10,8 @@ QString FileSizeText(qint64 bytes) {
     return QString::asprintf("%.2f K", double(bytes) / 1024.0);
 }
 
-QString BitrateText(int bitrate) {
-    if (bitrate > 1000)
+QString BitrateText(int bitrate, bool bitsPerSecond) {
+    if (bitsPerSecond && bitrate > 1000)
         return QString::asprintf("%d Kbps", bitrate / 1000);
     if (bitrate > 0)
         return QString::asprintf("%d Kbps", bitrate);

@@ -8,8 +8,10 @@
 QString YearOrTrackText(unsigned value);
 // Above 1048576 bytes "%.2f M", up to 1024 bytes "%d 字节", else "%.2f K".
 QString FileSizeText(qint64 bytes);
-// TagInfo's bitrate convention: above 1000 it is bits per second.
-QString BitrateText(int bitrate);
+// "%d Kbps". Windows Media files report bits per second (bitsPerSecond:
+// a value above 1000 is divided); every other kind reports kbit/s, so a
+// hi-res FLAC at 2304 kbit/s reads as such.
+QString BitrateText(int bitrate, bool bitsPerSecond);
 QString SampleRateText(int sampleRate);
 // "立体声" for two or more channels, "单声道" for one.
 QString ChannelsText(int channels);

@@ -258,7 +258,8 @@ void CFilePropertiesDlg::Fill() {
     }
     m_info[kDuration]->setText(
         DurationText(entry.durationSec > 0 ? entry.durationSec : m_tags.durationSec));
-    m_info[kBitrate]->setText(BitrateText(m_tags.bitrate));
+    m_info[kBitrate]->setText(
+        BitrateText(m_tags.bitrate, local && DetectFileKind(entry.localPath) == kFileKindAsf));
     m_info[kSampleRate]->setText(SampleRateText(m_tags.sampleRate));
     m_info[kChannels]->setText(ChannelsText(m_tags.channels));
     const QFileInfo file(entry.localPath);

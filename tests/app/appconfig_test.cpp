@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+
 namespace {
 
 // An install folder of its own for each test, with the shipped style sheet.
@@ -97,13 +100,44 @@ TEST_F(AppConfigTest, DamagedFilesKeepTheRecord) {
     for (const QByteArray &bytes : {QByteArray(""), QByteArray("garbage"),
                                     QByteArray("<?xml version='1.0'?><config><main><skin>x"),
                                     QByteArray("\xff\xfe\x00<")}) {
+        QDir(m_paths.configDir).removeRecursively();
         ASSERT_TRUE(WriteFileBytes(m_paths.configDir + "config.xml", bytes));
         AppConfig config(m_paths);
         EXPECT_FALSE(config.LoadShared());
         EXPECT_EQ(config.transparent, 255);
         EXPECT_EQ(config.volume, 100);
         EXPECT_EQ(config.skin, "");
+        // The damaged file is kept beside it before the next save replaces it.
+        const QStringList kept =
+            QDir(m_paths.configDir).entryList({"config.xml.damaged-*"}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(ReadFileBytes(m_paths.configDir + kept[0]), bytes);
+        EXPECT_TRUE(config.SaveShared());
     }
+}
+
+// Settings files hold "-4.500000" whatever the user's locale: a comma-decimal
+// locale must neither truncate what is read nor change what is written.
+TEST_F(AppConfigTest, NumbersInSettingsDoNotFollowTheLocale) {
+    QTemporaryDir locales;
+    const QString name = "de_DE.UTF-8";
+    if (!RunTool("localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath(name)}))
+        GTEST_SKIP() << "the de_DE locale source (package locales) is missing";
+    qputenv("LOCPATH", QFile::encodeName(locales.path()));
+    ASSERT_NE(std::setlocale(LC_ALL, name.toLatin1().constData()), nullptr);
+    EXPECT_EQ(std::strtof("1.5", nullptr), 1.0f);  // the locale is in force
+
+    WriteShared("<eq><eqEnable>1</eqEnable><eqValue3>-4.500000</eqValue3></eq>");
+    AppConfig config(m_paths);
+    EXPECT_TRUE(config.LoadShared());
+    EXPECT_FLOAT_EQ(config.eqValues[3], -4.5f);
+    config.eqValues[1] = -2.25f;
+    EXPECT_TRUE(config.SaveShared());
+    const QByteArray text = ReadFileBytes(m_paths.configDir + "config.xml");
+    std::setlocale(LC_ALL, "C");
+    qunsetenv("LOCPATH");
+    EXPECT_TRUE(text.contains("<eqValue1>-2.250000</eqValue1>")) << text.constData();
+    EXPECT_TRUE(text.contains("<eqValue3>-4.500000</eqValue3>"));
 }
 
 TEST_F(AppConfigTest, SavedFilesReadBackTheSameRecord) {

@@ -140,9 +140,12 @@ TEST(FilePropertyText, DisplayRules) {
     EXPECT_EQ(FileSizeText(1025), QString("1.00 K"));
     EXPECT_EQ(FileSizeText(1048576), QString("1024.00 K"));
     EXPECT_EQ(FileSizeText(1048577 + 1048576 / 2), QString("1.50 M"));
-    EXPECT_EQ(BitrateText(128000), QString("128 Kbps"));
-    EXPECT_EQ(BitrateText(320), QString("320 Kbps"));
-    EXPECT_EQ(BitrateText(0), QString());
+    EXPECT_EQ(BitrateText(128000, true), QString("128 Kbps"));  // Windows Media: bit/s
+    EXPECT_EQ(BitrateText(320, true), QString("320 Kbps"));
+    EXPECT_EQ(BitrateText(320, false), QString("320 Kbps"));
+    EXPECT_EQ(BitrateText(2304, false), QString("2304 Kbps"));  // hi-res FLAC
+    EXPECT_EQ(BitrateText(5645, false), QString("5645 Kbps"));  // DSD WavPack
+    EXPECT_EQ(BitrateText(0, false), QString());
     EXPECT_EQ(SampleRateText(44100), QString("44100 Hz"));
     EXPECT_EQ(SampleRateText(0), QString());
     EXPECT_EQ(ChannelsText(6), QString("立体声"));

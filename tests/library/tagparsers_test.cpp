@@ -162,6 +162,15 @@ TEST(ApeParser, HeadersOfBothLayouts) {
         // A descriptor that claims to reach past the end of the file.
         {NewApeHeader(0xFFFFFFF0, 44100, 22050, 10, 44100), false, 0},
         {NewApeHeader(52, 44100, 22050, 10, 44100).left(60), false, 0},
+        // An ID3v2 tag (or two) in front of the header, as some taggers write.
+        {QByteArray("ID3\x03\x00\x00\x00\x00\x01\x00", 10) + QByteArray(128, '\0') +
+             NewApeHeader(52, 44100, 22050, 10, 44100),
+         true, 9},
+        {QByteArray("ID3\x04\x00\x10\x00\x00\x00\x05", 10) + QByteArray(15, '\0') +
+             QByteArray("ID3\x03\x00\x00\x00\x00\x00\x00", 10) +
+             NewApeHeader(52, 44100, 22050, 10, 44100),
+         true, 9},
+        {QByteArray("ID3\x03\x00\x00\x7F\x7F\x7F\x7F", 10), false, 0},  // a tag past the end
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(WriteFileBytes(dir + "/a.ape", c.bytes));
