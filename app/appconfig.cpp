@@ -336,11 +336,12 @@ std::optional<SkinLyricStyle> AppConfig::SkinStyle() const {
 }
 
 template <typename T>
-T AppConfig::LyricValue(bool askSkin, std::optional<T> SkinLyricStyle::*field, T configured) const {
+T AppConfig::LyricValue(bool askSkin, std::optional<T> SkinLyricStyle::*field, T configured,
+                        T unset) const {
     if (askSkin || !lrcCustomStyle) {
         // Without a lyric component in the skin the settings are used.
         if (const auto style = SkinStyle())
-            return ((*style).*field).value_or(T{});
+            return ((*style).*field).value_or(unset);
     }
     return configured;
 }
@@ -354,13 +355,13 @@ void AppConfig::SetLyricValue(T &target, std::optional<T> SkinLyricStyle::*field
 }
 
 int AppConfig::GetLrcFontColor(bool askSkin) const {
-    return LyricValue(askSkin, &SkinLyricStyle::fontColor, lrcFontColor);
+    return LyricValue(askSkin, &SkinLyricStyle::fontColor, lrcFontColor, kUnsetInt);
 }
 int AppConfig::GetLrcBackColor(bool askSkin) const {
-    return LyricValue(askSkin, &SkinLyricStyle::backColor, lrcBackColor);
+    return LyricValue(askSkin, &SkinLyricStyle::backColor, lrcBackColor, kUnsetInt);
 }
 int AppConfig::GetLrcHighLineColor(bool askSkin) const {
-    return LyricValue(askSkin, &SkinLyricStyle::highLineColor, lrcHighLineColor);
+    return LyricValue(askSkin, &SkinLyricStyle::highLineColor, lrcHighLineColor, kUnsetInt);
 }
 QString AppConfig::GetLrcFont(bool askSkin) const {
     const QString face = LyricValue(askSkin, &SkinLyricStyle::font, lrcFont);

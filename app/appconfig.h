@@ -77,6 +77,7 @@ public:
     // the configured value. Setters store the value and mark the look
     // customised when it differs from the skin's.
     void SetSkinLyricStyleSource(SkinLyricStyleSource source);
+    // Colours: kUnsetInt when neither the skin nor the settings set one.
     int GetLrcFontColor(bool askSkin = false) const;
     int GetLrcBackColor(bool askSkin = false) const;
     int GetLrcHighLineColor(bool askSkin = false) const;
@@ -167,7 +168,11 @@ private:
     void ResolveFolder(QString &value, const QString &defaultFolder) const;
     std::optional<SkinLyricStyle> SkinStyle() const;
     template <typename T>
-    T LyricValue(bool askSkin, std::optional<T> SkinLyricStyle::*field, T configured) const;
+    // The skin's value (unless the user customised the look), else the
+    // configured one; a value the skin leaves out reads as unset (colours:
+    // kUnsetInt, "not set", never black).
+    T LyricValue(bool askSkin, std::optional<T> SkinLyricStyle::*field, T configured,
+                 T unset = T{}) const;
     template <typename T>
     void SetLyricValue(T &target, std::optional<T> SkinLyricStyle::*field, T value);
 

@@ -196,6 +196,9 @@ TEST_F(AppConfigTest, LyricLookFollowsTheSkinUntilCustomised) {
     config.SetSkinLyricStyleSource([skin] { return std::optional<SkinLyricStyle>(skin); });
     EXPECT_EQ(config.GetLrcFont(), "Noto Sans");
     EXPECT_EQ(config.GetLrcFontSize(), 18);
+    // Colours the skin leaves out are not set, never black.
+    EXPECT_EQ(config.GetLrcBackColor(), kUnsetInt);
+    EXPECT_EQ(config.GetLrcHighLineColor(true), kUnsetInt);
 
     config.SetLrcFontSize(18);  // the skin's own value: still following the skin
     EXPECT_EQ(config.lrcCustomStyle, 0);
