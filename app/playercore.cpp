@@ -66,7 +66,7 @@ PlayerCore::PlayerCore(std::unique_ptr<AppConfig> config,
     : m_engine(std::move(engine)), m_config(std::move(config)), m_bridge(bridge), m_store(store),
       m_services(services ? std::move(services) : std::make_unique<CPlayerServices>()) {
     if (!m_config)
-        m_config = std::make_unique<AppConfig>();
+        m_config = std::make_unique<AppConfig>(Paths());
     if (m_store)
         m_store->SetEntryListener(this);
 }
