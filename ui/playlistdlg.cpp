@@ -107,7 +107,7 @@ CPlayListDlg::CPlayListDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
       m_store(store),
       m_target(new Target(this)) {
     setWindowTitle(QStringLiteral("播放列表"));
-    m_tracks = new CPlayListComponent(core, store, this);
+    m_tracks = new CPlayListComponent(core, store, &m_clipboard, this);
     m_albums = new CPlayAlbumComponent(core, store, m_tracks, this);
     new CPlayListDropHandler(m_tracks);
     new CPlayAlbumDropHandler(m_albums, m_tracks);
