@@ -29,7 +29,7 @@ QString LastRememberedAccount(const QString &loginRemPath) {
         return {};
     QString lastLine;
     // Bounded: a remembered-accounts list is a few lines.
-    const QByteArray bytes = file.read(1024 * 1024);
+    const QByteArray bytes = file.read(qint64(1024) * 1024);
     for (const QByteArray &line : bytes.split('\n')) {
         if (!line.trimmed().isEmpty())
             lastLine = QString::fromUtf8(line).remove('\r');

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 CMprisListener::CMprisListener(PlayerCore *core, CCommandTable *commands, QObject *parent)
     : QObject(parent), m_core(core), m_commands(commands), m_publisher(new CMprisPublisher(this)) {
@@ -35,7 +36,7 @@ CMprisListener::CMprisListener(PlayerCore *core, CCommandTable *commands, QObjec
     connect(p, &CMprisPublisher::quitRequested, this, [this] { m_commands->Run(kMenuQuit); });
     connect(p, &CMprisPublisher::volumeRequested, this, [this](double volume) {
         if (m_setVolume)
-            m_setVolume(int(volume * 100 + 0.5));
+            m_setVolume(int(std::lround(volume * 100)));
     });
 }
 

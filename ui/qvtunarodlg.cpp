@@ -465,12 +465,9 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
             if (m_mini && m_core->Config().miniMode)
                 m_mini->Refresh();
             break;
-        case WM_UPDATE_NOTICE:
-        case WM_RECOMMENDATION:
-            // The update notice and the recommendation pop-ups come with the
-            // updater and the service.
-            break;
         default:
+            // WM_UPDATE_NOTICE and WM_RECOMMENDATION are dropped: their
+            // pop-ups come with the updater and the service.
             break;
     }
     return 0;
