@@ -56,7 +56,7 @@ constexpr int kMinWindowAlpha = 25;
 
 class AppConfig {
 public:
-    explicit AppConfig(const AppPaths &paths = Paths());
+    explicit AppConfig(const AppPaths &paths);
 
     // Loading: false when the file is missing or does not parse; the record
     // then keeps the values it had. Nothing is reported to the user.

@@ -66,7 +66,7 @@ PlayerCore::PlayerCore(std::unique_ptr<AppConfig> config,
     : m_engine(std::move(engine)), m_config(std::move(config)), m_bridge(bridge), m_store(store),
       m_services(services ? std::move(services) : std::make_unique<CPlayerServices>()) {
     if (!m_config)
-        m_config = std::make_unique<AppConfig>();
+        m_config = std::make_unique<AppConfig>(Paths());
     if (m_store)
         m_store->SetEntryListener(this);
 }
@@ -109,11 +109,12 @@ bool PlayerCore::Initialize() {
         return false;
     }
     m_initialized = true;
-    CEqualizer &eq = CEqualizer::Instance();
-    eq.InitEqualizer(kEqBands);
-    for (int b = 0; b < kEqBands; ++b)
-        eq.SetBandGain(b, m_config->eqValues[static_cast<size_t>(b)]);
-    eq.SetEnabled(m_config->eqEnable != 0);
+    if (CEqualizer *eq = m_engine->Equalizer()) {
+        eq->InitEqualizer(kEqBands);
+        for (int b = 0; b < kEqBands; ++b)
+            eq->SetBandGain(b, m_config->eqValues[static_cast<size_t>(b)]);
+        eq->SetEnabled(m_config->eqEnable != 0);
+    }
     m_engine->SetVolume(m_config->volume, true);
     if (m_config->mute)
         m_engine->SetMute(true);

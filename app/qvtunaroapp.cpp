@@ -1,8 +1,10 @@
 #include "app/qvtunaroapp.h"
 
+#include "library/albumstore.h"
 #include "net/downloadbridge.h"
 #include "platform/atomicfile.h"
 #include "platform/messagebox.h"
+#include "playback/dshowplayerwrapper.h"
 #include "platform/processes.h"
 #include "platform/regularfile.h"
 
@@ -32,7 +34,7 @@ QString LastRememberedAccount(const QString &loginRemPath) {
         return {};
     QString lastLine;
     // Bounded: a remembered-accounts list is a few lines.
-    const QByteArray bytes = file.read(1024 * 1024);
+    const QByteArray bytes = file.read(qint64(1024) * 1024);
     for (const QByteArray &line : bytes.split('\n')) {
         if (!line.trimmed().isEmpty())
             lastLine = QString::fromUtf8(line).remove('\r');
@@ -73,15 +75,15 @@ void RunHousekeeping(const AppPaths &paths) {
 }
 
 CQvTunaroApp::CQvTunaroApp(const QStringList &arguments, const AppPaths &paths,
-                           const InstancePaths &instancePaths, StartupHooks hooks)
+                           const InstancePaths &instancePaths, std::unique_ptr<CAppShell> shell)
     : m_arguments(arguments), m_paths(paths), m_instancePaths(instancePaths),
-      m_hooks(std::move(hooks)) {}
+      m_shell(std::move(shell)) {}
 
 CQvTunaroApp::~CQvTunaroApp() = default;
 
 int CQvTunaroApp::Run() {
-    if (InitInstance() && m_hooks.runParentDialog)
-        m_hooks.runParentDialog(*this);
+    if (InitInstance())
+        m_shell->RunParentDialog(*this);
     ExitInstance();
     return 0;
 }
@@ -161,37 +163,44 @@ bool CQvTunaroApp::InitInstance() {
 
     // The player core reads config.xml, loginConfig.xml and the per-user
     // file (of the signed-in account once sign-in exists; the config folder
-    // until then).
+    // until then). Its engine plays online tracks from the download bridge.
     auto config = std::make_unique<AppConfig>(m_paths);
     config->LoadShared();
     config->LoadLogin();
     config->LoadPerUser();
+    m_bridge = &CDownloadBridge::Instance();
     m_core = std::make_unique<PlayerCore>(
-        std::move(config), m_hooks.createEngine ? m_hooks.createEngine() : nullptr,
-        m_hooks.downloadBridge ? m_hooks.downloadBridge() : nullptr, nullptr);
+        std::move(config), std::make_unique<CDShowPlayerWrapper>(m_bridge, m_paths.installDir),
+        m_bridge, nullptr);
     AppConfig &settings = m_core->Config();
 
-    if (m_hooks.setHueAngle)
-        m_hooks.setHueAngle(settings.hueAngle);
-
-    const QStringList skins = m_hooks.loadSkinCatalog ? m_hooks.loadSkinCatalog() : QStringList();
+    m_shell->SetHueAngle(settings.hueAngle);
+    const QStringList skins = m_shell->LoadSkinCatalog(m_paths.skinsDir);
     if (skins.isEmpty()) {
         ShowMessage(NoSkinMessage(), ProductName(), MessageIcon::Information);
         return false;
     }
-    if (m_hooks.loadAlbums) {
-        m_core->SetAlbumStore(m_hooks.loadAlbums());
-        m_albumsLoaded = true;
-    }
+    LoadAlbums();
     settings.skin = ChooseSkinName(settings.skin, skins);
-    if (m_hooks.chooseSkin)
-        m_hooks.chooseSkin(settings.skin);
+    m_shell->ChooseSkin(settings.skin);
     return true;
 }
 
+// The albums of the signed-in account, then the preview album; the core is
+// linked to the store from then on.
+void CQvTunaroApp::LoadAlbums() {
+    m_store = AlbumStore::Instance();
+    m_store->LoadAlbums();
+    m_store->LoadGlobal();
+    m_core->SetAlbumStore(m_store);
+    m_albumsLoaded = true;
+}
+
 void CQvTunaroApp::SaveAll() {
-    if (m_hooks.saveAlbums && m_albumsLoaded)
-        m_hooks.saveAlbums();
+    if (m_store && m_albumsLoaded) {
+        m_store->SaveAlbums();
+        m_store->SaveGlobal();
+    }
     if (!m_core)
         return;
     m_core->Config().SaveShared();
@@ -207,13 +216,21 @@ void CQvTunaroApp::ExitInstance() {
         std::lock_guard<std::recursive_mutex> lock(m_emergencyLock);
         SaveAll();
     }
-    if (m_hooks.releaseSkin)
-        m_hooks.releaseSkin();
+    m_shell->ReleaseSkin();
+    // The album store goes first, then the skin catalogue (with the shell),
+    // the core with its engine, and the bridge the engine read from.
     if (m_core)
         m_core->SetAlbumStore(nullptr);
-    if (m_hooks.deleteSingletons)
-        m_hooks.deleteSingletons();
+    if (m_store) {
+        m_store = nullptr;
+        AlbumStore::DestroyInstance();
+    }
+    m_shell.reset();
     m_core.reset();
+    if (m_bridge) {
+        m_bridge = nullptr;
+        CDownloadBridge::DestroyInstance();
+    }
     m_instance.reset();
 }
 

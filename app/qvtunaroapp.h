@@ -1,10 +1,12 @@
 #pragma once
-// CQvTunaroApp: owns the player process from start to exit. Start-up scans
-// the command line, keeps one player per user (a second start hands its
-// request to the first and ends), tidies the install folder, reads the
-// configuration, loads skins and albums, and runs the parent dialog whose
-// event loop is the player's. Exit saves albums and configuration, then
-// tears down in a fixed order. Everything runs on the user-interface thread
+// CQvTunaroApp: owns the player process from start to exit, and every
+// service of it: it creates them in order and hands each what it needs.
+// Start-up scans the command line, keeps one player per user (a second
+// start hands its request to the first and ends), tidies the install
+// folder, creates the download bridge, the player core with its
+// configuration and engine, loads skins (through the shell) and albums, and
+// runs the parent dialog whose event loop is the player's. Exit saves albums
+// and configuration, then tears down in a fixed order. Everything runs on the user-interface thread
 // except the emergency save, which a fatal signal may run anywhere.
 
 #include "app/appconfig.h"
@@ -19,34 +21,27 @@
 #include <memory>
 #include <mutex>
 
+class AlbumStore;
+class CDownloadBridge;
 class CQvTunaroApp;
 
-// What later subsystems plug into start-up and exit. A missing hook is
-// skipped (a missing skin catalogue counts as "no skin").
-struct StartupHooks {
-    // Makes the playback engine the player core drives (none: the core
-    // reports that the sound device cannot start).
-    std::function<std::unique_ptr<CMediaCoreController>()> createEngine;
-    // The download bridge the core hands online tracks to (may be null).
-    std::function<CDownloadBridge *()> downloadBridge;
+// The parts of the player above the application core: the skin layer and
+// the windows. The application owns its shell and calls it at these steps
+// of start-up and exit.
+class CAppShell {
+public:
+    virtual ~CAppShell() = default;
     // Hands the configured hue angle to the skin image layer.
-    std::function<void(int hueAngle)> setHueAngle;
-    // Loads the skin catalogue; the names of the skins found, in order.
-    std::function<QStringList()> loadSkinCatalog;
+    virtual void SetHueAngle(int hueAngle) = 0;
+    // Loads the skin catalogue of the folder; the names of the skins found,
+    // in order.
+    virtual QStringList LoadSkinCatalog(const QString &skinsDir) = 0;
     // Makes the chosen skin current.
-    std::function<void(const QString &skin)> chooseSkin;
-    // Loads the albums of the signed-in account and the preview album;
-    // returns the store, which the core is then linked to.
-    std::function<AlbumStore *()> loadAlbums;
-    // Saves playlist.xml, then globallist.xml.
-    std::function<void()> saveAlbums;
+    virtual void ChooseSkin(const QString &skin) = 0;
     // Runs the parent dialog; returns when it closes.
-    std::function<void(CQvTunaroApp &app)> runParentDialog;
+    virtual void RunParentDialog(CQvTunaroApp &app) = 0;
     // Releases skin caches and drawing resources at exit.
-    std::function<void()> releaseSkin;
-    // Deletes the process-wide objects (album store, lyric index, account,
-    // skin catalogue) in that order, after everything was saved.
-    std::function<void()> deleteSingletons;
+    virtual void ReleaseSkin() = 0;
 };
 
 // The hand-over messages a running player receives from a second start.
@@ -56,7 +51,7 @@ constexpr int kTrayLeftButtonUp = 514;
 class CQvTunaroApp {
 public:
     CQvTunaroApp(const QStringList &arguments, const AppPaths &paths,
-                 const InstancePaths &instancePaths, StartupHooks hooks);
+                 const InstancePaths &instancePaths, std::unique_ptr<CAppShell> shell);
     ~CQvTunaroApp();
 
     // The start-up routine, the parent dialog's loop and the exit routine.
@@ -70,7 +65,9 @@ public:
     const StartupOptions &Options() const { return m_options; }
     AppConfig *Config() { return m_core ? &m_core->Config() : nullptr; }
     PlayerCore *Core() { return m_core.get(); }
-    CSingleInstance *Instance() { return m_instance.get(); }
+    // The album store (null until the albums are loaded).
+    AlbumStore *Store() { return m_store; }
+    CSingleInstance *SingleInstance() { return m_instance.get(); }
     bool IsSecondInstance() const { return m_secondInstance; }
 
 private:
@@ -78,18 +75,23 @@ private:
     bool HandOverOrTakeOver();
     bool AskToReplaceHungPlayer();
     void ExitInstance();
+    void LoadAlbums();
     void SaveAll();
 
     QStringList m_arguments;
     AppPaths m_paths;
     InstancePaths m_instancePaths;
-    StartupHooks m_hooks;
+    std::unique_ptr<CAppShell> m_shell;
     StartupOptions m_options;
     bool m_secondInstance = false;
     // Albums are saved only once they were loaded: saving a store that never
     // read its files would replace the user's albums with an empty list.
     bool m_albumsLoaded = false;
     std::unique_ptr<CSingleInstance> m_instance;
+    // The process-wide download bridge and album store: created here, handed
+    // to whoever needs them, deleted at exit.
+    CDownloadBridge *m_bridge = nullptr;
+    AlbumStore *m_store = nullptr;
     std::unique_ptr<PlayerCore> m_core;
     std::recursive_mutex m_emergencyLock;
 };

@@ -13,7 +13,7 @@
 #include <vector>
 
 static void BM_EqualizerAndCaptureOneSecond(benchmark::State &state) {
-    CEqualizer &eq = CEqualizer::Instance();
+    CEqualizer eq;
     eq.InitEqualizer(kEqBands);
     eq.SetEnabled(true);
     const auto preset = ChooseEqPreset(5);

@@ -408,7 +408,7 @@ AlbumStore::~AlbumStore() {
 AlbumStore *AlbumStore::Instance(bool recreate) {
     std::lock_guard<std::mutex> lock(g_instanceLock);
     if (!g_instance) {
-        g_instance = std::make_unique<AlbumStore>();
+        g_instance = std::make_unique<AlbumStore>(AlbumStorage::FromPaths());
         return g_instance.get();
     }
     if (recreate) {

@@ -53,7 +53,7 @@ struct AlbumStorage {
 class AlbumStore {
 public:
     // A store holding only a fresh preview album and an empty radio album.
-    explicit AlbumStore(const AlbumStorage &storage = AlbumStorage::FromPaths());
+    explicit AlbumStore(const AlbumStorage &storage);
     ~AlbumStore();
     AlbumStore(const AlbumStore &) = delete;
     AlbumStore &operator=(const AlbumStore &) = delete;

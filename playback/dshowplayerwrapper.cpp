@@ -249,7 +249,7 @@ bool CDShowPlayerWrapper::Open(const QString &path, int cueTrack) {
         return false;
     }
 
-    auto tap = std::make_shared<CWaveDataFilter>();
+    auto tap = std::make_shared<CWaveDataFilter>(&m_equalizer);
     m_tap = tap;
     if (SUCCEEDED(m_graph->AddFilter(tap, "Wave Data Filter")))
         InsertTap(tap);

@@ -12,6 +12,7 @@
 // for a state change longer than 10 ms, so the 100 ms poll stays cheap.
 
 #include "playback/asyncfilestream.h"
+#include "playback/equalizer.h"
 #include "playback/filtergraph.h"
 #include "playback/mediacorecontroller.h"
 #include "playback/wavedatafilter.h"
@@ -114,6 +115,7 @@ public:
     // The graph (null before Initialize); for tests and tools.
     CFilterGraph *Graph() const { return m_graph.get(); }
     CWaveDataFilter *Tap() const { return m_tap.get(); }
+    CEqualizer *Equalizer() override { return &m_equalizer; }
     // How many seeks were issued to the graph (tests check skipped seeks).
     int SeekCount() const { return m_seekCount; }
 
@@ -130,6 +132,8 @@ private:
 
     DownloadStatusSource m_downloads;
     QString m_programDir;
+    // Every wave tap of the graph runs it; it outlives them.
+    CEqualizer m_equalizer;
 
     std::unique_ptr<CFilterGraph> m_graph;
     // Fixed filters, made by Initialize (the last five optional).

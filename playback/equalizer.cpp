@@ -50,11 +50,6 @@ const std::vector<SetSpec> &SetSpecs() {
 
 }  // namespace
 
-CEqualizer &CEqualizer::Instance() {
-    static CEqualizer equalizer;
-    return equalizer;
-}
-
 CEqualizer::CEqualizer() {
     for (auto &g : m_gainDb)
         g.store(0.0f);

@@ -1,8 +1,9 @@
 #pragma once
 // The ten-band graphic equaliser applied to 16-bit PCM as it passes the wave
-// tap. One process-wide instance: the settings side writes the enabled flag
-// and the band gains; the streaming thread runs Process(). The coefficient
-// sets are designed once by InitEqualizer().
+// tap. The engine owns one and hands it to each wave tap it builds: the
+// settings side writes the enabled flag and the band gains; the streaming
+// thread runs Process(). The coefficient sets are designed once by
+// InitEqualizer().
 
 #include <array>
 #include <atomic>
@@ -29,8 +30,9 @@ struct EqCoefficientSet {
 
 class CEqualizer {
 public:
-    // The process-wide equaliser.
-    static CEqualizer &Instance();
+    CEqualizer();
+    CEqualizer(const CEqualizer &) = delete;
+    CEqualizer &operator=(const CEqualizer &) = delete;
 
     // Designs every coefficient set, sets all gains and the preamplifier to
     // 0 dB, the band count, sample rate 44100 with its set, and clears the
@@ -59,7 +61,6 @@ public:
     static bool DesignBand(double centre, double octaveWidth, int sampleRate, EqCoefficients &out);
 
 private:
-    CEqualizer();
     void UseSet(int sampleRate);
 
     struct History {

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class CEqualizer;
+
 enum PlayerState {
     Error = -1,     // open failed, or a downloading file reported a read failure
     Closed = 0,     // no graph
@@ -47,6 +49,9 @@ public:
     virtual bool GetWaveData(float *buffer, int count, int channel) = 0;
     virtual bool GetSpectrumData(float *buffer, int count, int channel) = 0;
     virtual bool Open(const QString &path, int cueTrack) = 0;
+    // The equaliser the engine plays through (null: none); it lives as long
+    // as the engine.
+    virtual CEqualizer *Equalizer() { return nullptr; }
 };
 
 // Volume 0–100 to the graph's hundredths of a decibel, and back; every

@@ -27,8 +27,10 @@ HRESULT CWaveDataInputPin::SetMediaType(const CMediaType &mt) {
 CWaveDataOutputPin::CWaveDataOutputPin(CWaveDataFilter *filter)
     : CTransInPlaceOutputPin("WaveData Output Pin", filter, "Output") {}
 
-CWaveDataFilter::CWaveDataFilter()
-    : CTransInPlaceFilter("WaveData Filter", CLSID_WaveDataFilter, true), m_instance(++g_instances) {}
+CWaveDataFilter::CWaveDataFilter(CEqualizer *equalizer)
+    : CTransInPlaceFilter("WaveData Filter", CLSID_WaveDataFilter, true),
+      m_equalizer(equalizer),
+      m_instance(++g_instances) {}
 
 int CWaveDataFilter::InstanceCount() { return g_instances.load(); }
 
@@ -82,11 +84,11 @@ HRESULT CWaveDataFilter::Transform(CMediaSample *sample) {
         return E_FAIL;
     const long bytes = sample->GetActualDataLength();
     const int channels = m_capture.Channels();
-    if (bytes > 0 && m_bitsPerSample == 16 && (channels == 1 || channels == 2)) {
+    if (m_equalizer && bytes > 0 && m_bitsPerSample == 16 && (channels == 1 || channels == 2)) {
         try {
             const int frames = static_cast<int>(bytes / (2 * channels));
-            CEqualizer::Instance().Process(reinterpret_cast<std::int16_t *>(data), frames, channels,
-                                           m_capture.SampleRate());
+            m_equalizer->Process(reinterpret_cast<std::int16_t *>(data), frames, channels,
+                                 m_capture.SampleRate());
         } catch (...) {
             // The sample is still captured and delivered unequalised.
         }

@@ -14,6 +14,8 @@
 
 #include <atomic>
 
+class CEqualizer;
+
 class CWaveDataFilter;
 
 // Accepts only PCM in a WAVEFORMATEX block and takes the capture format
@@ -35,7 +37,8 @@ public:
 
 class CWaveDataFilter : public CTransInPlaceFilter {
 public:
-    CWaveDataFilter();
+    // equalizer (null: none) outlives the filter.
+    explicit CWaveDataFilter(CEqualizer *equalizer);
 
     // Major type audio, format WAVEFORMATEX, tag PCM; E_INVALIDARG otherwise.
     HRESULT CheckInputType(const CMediaType &mt) override;
@@ -68,6 +71,7 @@ protected:
 
 private:
     CWaveCapture m_capture;
+    CEqualizer *m_equalizer;
     // Of the negotiated type; written while connecting (filter's lock).
     std::atomic<int> m_bitsPerSample{0};
     bool m_stopping = false;  // guarded by the filter's lock

@@ -1,10 +1,5 @@
 #include "ui/entryclipboard.h"
 
-CEntryClipboard &CEntryClipboard::Instance() {
-    static CEntryClipboard clipboard;
-    return clipboard;
-}
-
 void CEntryClipboard::Set(std::vector<std::unique_ptr<MusicEntry>> entries) {
     for (std::unique_ptr<MusicEntry> &entry : entries)
         entry->album = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// CEntryClipboard: the one process-wide list of entries that cut, copy and
-// paste of every play-list component share. The clipboard owns its entries
+// CEntryClipboard: the list of entries that cut, copy and paste of the
+// play-list window's components share (the window owns it and hands it to
+// them). The clipboard owns its entries
 // (they belong to no album); each Set destroys the previous content, and a
 // paste takes independent copies so the content can be pasted again.
 //
@@ -13,8 +14,6 @@
 
 class CEntryClipboard {
 public:
-    static CEntryClipboard &Instance();
-
     // Replaces the content (the old entries are destroyed).
     void Set(std::vector<std::unique_ptr<MusicEntry>> entries);
     // Copies of the content, in order, belonging to no album.
@@ -24,6 +23,5 @@ public:
     void Clear() { m_entries.clear(); }
 
 private:
-    CEntryClipboard() = default;
     std::vector<std::unique_ptr<MusicEntry>> m_entries;
 };

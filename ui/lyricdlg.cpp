@@ -1,6 +1,7 @@
 #include "ui/lyricdlg.h"
 
 #include "app/playercore.h"
+#include "app/playstate.h"
 #include "library/musicentry.h"
 #include "platform/messagebox.h"
 #include "skin/style.h"
@@ -107,7 +108,7 @@ void CLyricDlg::OnSettingsChanged() {
 }
 
 void CLyricDlg::OnPlayState(int state) {
-    if (state != 1 || !m_core)
+    if (state != kPlayStarting || !m_core)
         return;
     const MusicEntry *entry = m_core->Queue().Current();
     SetMessageText(entry ? entry->DisplayName() : ProductName());

@@ -1,110 +1,123 @@
 #include "ui/mainmenu.h"
 
-#include "app/appconfig.h"
+#include "ui/commandtable.h"
 
 namespace {
 
-MenuItemInfo Item(const QString &text, int id, bool checked = false, bool enabled = true) {
-    MenuItemInfo item;
-    item.text = text;
-    item.id = id;
-    item.checked = checked;
-    item.enabled = enabled;
-    return item;
-}
+// Lays out the menu: items of the table by id, separators and submenus.
+class MenuBuilder {
+public:
+    MenuBuilder(const CCommandTable &commands, const MainMenuState &state)
+        : m_commands(commands), m_state(state) {}
 
-// The menu text with the hot key's binding as its shortcut text.
-QString WithKey(const QString &text, const MainMenuState &state, int hotKey) {
-    const auto it = state.hotKeyTexts.find(hotKey);
-    return it == state.hotKeyTexts.end() ? text : text + QLatin1Char('\t') + it->second;
-}
-
-MenuItemInfo Separator() {
-    MenuItemInfo item;
-    item.separator = true;
-    return item;
-}
-
-MenuItemInfo SubMenu(const QString &text, std::vector<MenuItemInfo> items) {
-    MenuItemInfo item;
-    item.text = text;
-    item.submenu = std::move(items);
-    return item;
-}
-
-std::vector<MenuItemInfo> TransparencyItems(int alpha) {
-    std::vector<MenuItemInfo> items;
-    for (int id = 32892; id <= 32901; ++id) {
-        const int percent = (id - 32892) * 10;
-        const QString text = percent == 0 ? QStringLiteral("不透明") : QStringLiteral("%1%").arg(percent);
-        items.push_back(Item(text, id, TransparencyPresetAlpha(id) == alpha));
+    // The command's item, with the text of its first registered hot key as
+    // the shortcut text; nothing when the table lacks the id.
+    void Add(std::vector<MenuItemInfo> &items, int id) const {
+        const Command *command = m_commands.Find(id);
+        if (!command || command->id != id)
+            return;
+        MenuItemInfo item;
+        item.text = command->Text();
+        for (const CommandHotKey &key : command->hotKeys) {
+            const auto text = m_state.hotKeyTexts.find(key.id);
+            if (text != m_state.hotKeyTexts.end()) {
+                item.text += QLatin1Char('\t') + text->second;
+                break;
+            }
+        }
+        item.id = id;
+        item.checked = command->IsChecked();
+        item.enabled = command->IsEnabled();
+        items.push_back(item);
     }
-    return items;
-}
 
-std::vector<MenuItemInfo> SkinItems(const MainMenuState &state) {
-    std::vector<MenuItemInfo> items;
-    for (int i = 0; i < state.skinTitles.size(); ++i)
-        items.push_back(Item(state.skinTitles[i], kSkinMenuBase + i, i == state.currentSkin));
-    if (items.empty())
-        items.push_back(Item(QStringLiteral("(没有可用的皮肤)"), 0, false, false));
-    items.push_back(Separator());
-    items.push_back(Item(QStringLiteral("皮肤与颜色..."), 33008, false, state.settingsAvailable));
-    return items;
-}
+    std::vector<MenuItemInfo> Items(std::initializer_list<int> ids) const {
+        std::vector<MenuItemInfo> items;
+        for (int id : ids) {
+            if (id == kSeparator)
+                items.push_back(Separator());
+            else
+                Add(items, id);
+        }
+        return items;
+    }
+
+    std::vector<MenuItemInfo> TransparencyItems() const {
+        std::vector<MenuItemInfo> items;
+        for (int id = kMenuTransparentFirst; id <= kMenuTransparentLast; ++id)
+            Add(items, id);
+        return items;
+    }
+
+    std::vector<MenuItemInfo> SkinItems() const {
+        std::vector<MenuItemInfo> items;
+        for (const Command &command : m_commands.Commands())
+            if (command.id >= kSkinMenuBase)
+                Add(items, command.id);
+        if (items.empty()) {
+            MenuItemInfo none;
+            none.text = QStringLiteral("(没有可用的皮肤)");
+            none.enabled = false;
+            items.push_back(none);
+        }
+        items.push_back(Separator());
+        Add(items, kMenuSkinAndColour);
+        return items;
+    }
+
+    static MenuItemInfo Separator() {
+        MenuItemInfo item;
+        item.separator = true;
+        return item;
+    }
+
+    static MenuItemInfo SubMenu(const QString &text, std::vector<MenuItemInfo> items) {
+        MenuItemInfo item;
+        item.text = text;
+        item.submenu = std::move(items);
+        return item;
+    }
+
+    static constexpr int kSeparator = 0;
+
+private:
+    const CCommandTable &m_commands;
+    const MainMenuState &m_state;
+};
 
 }  // namespace
 
 int TransparencyPresetAlpha(int menuId) {
-    const int percent = (menuId - 32892) * 10;
+    const int percent = (menuId - kMenuTransparentFirst) * 10;
     return 255 - percent * 255 / 100;
 }
 
-std::vector<MenuItemInfo> BuildMainMenu(const AppConfig &config, const MainMenuState &state) {
-    const bool mini = config.miniMode != 0;
-    std::vector<MenuItemInfo> menu;
-    menu.push_back(Item(WithKey(state.playing ? QStringLiteral("暂停") : QStringLiteral("播放"), state, 12),
-                        32873));
-    menu.push_back(Item(WithKey(QStringLiteral("停止"), state, 14), 32874));
-    menu.push_back(Item(WithKey(QStringLiteral("上一首"), state, 16), 32875));
-    menu.push_back(Item(WithKey(QStringLiteral("下一首"), state, 18), 32876));
-    menu.push_back(Separator());
-    menu.push_back(SubMenu(QStringLiteral("音量"),
-                           {Item(WithKey(QStringLiteral("增大音量"), state, 10), 32877),
-                            Item(WithKey(QStringLiteral("减小音量"), state, 11), 32878),
-                            Item(QStringLiteral("静音"), 32879, config.mute != 0)}));
-    menu.push_back(SubMenu(QStringLiteral("播放模式"),
-                           {Item(QStringLiteral("单曲播放"), 32880, config.playMode == 0),
-                            Item(QStringLiteral("顺序播放"), 32881, config.playMode == 1),
-                            Item(QStringLiteral("随机播放"), 32882, config.playMode == 2),
-                            Separator(),
-                            Item(QStringLiteral("循环播放"), 32883, config.repeat != 0)}));
-    menu.push_back(Separator());
-    menu.push_back(Item(WithKey(QStringLiteral("歌词窗口"), state, 2), 32885, config.showLrc != 0, !mini));
-    menu.push_back(Item(WithKey(QStringLiteral("播放列表"), state, 3), 32884, config.showPl != 0, !mini));
-    menu.push_back(Item(WithKey(QStringLiteral("在线音乐"), state, 4), 32886, config.showLive != 0, !mini));
-    menu.push_back(Item(WithKey(QStringLiteral("迷你模式"), state, 1), 32887, mini));
-    menu.push_back(Item(QStringLiteral("总在最前"), 32888,
-                        mini ? config.miniOnTop != 0 : config.onTop != 0));
-    menu.push_back(SubMenu(QStringLiteral("频谱显示"),
-                           {Item(QStringLiteral("频谱"), 32902, config.playEffect == 0),
-                            Item(QStringLiteral("波形"), 32903, config.playEffect == 1),
-                            Item(QStringLiteral("关闭"), 33018, config.playEffect == -1)}));
-    menu.push_back(SubMenu(QStringLiteral("透明度"), TransparencyItems(config.transparent)));
-    menu.push_back(SubMenu(QStringLiteral("皮肤"), SkinItems(state)));
-    menu.push_back(Item(QStringLiteral("均衡器..."), 33017, false, state.settingsAvailable));
-    menu.push_back(Separator());
-    menu.push_back(Item(QStringLiteral("选项..."), 32889, false, state.settingsAvailable));
+std::vector<MenuItemInfo> BuildMainMenu(const CCommandTable &commands, const MainMenuState &state) {
+    const MenuBuilder b(commands, state);
+    constexpr int kSeparator = MenuBuilder::kSeparator;
+    std::vector<MenuItemInfo> menu =
+        b.Items({kMenuPlayPause, kMenuStop, kMenuPrevious, kMenuNext, kSeparator});
+    menu.push_back(MenuBuilder::SubMenu(QStringLiteral("音量"),
+                                        b.Items({kMenuVolumeUp, kMenuVolumeDown, kMenuMute})));
+    menu.push_back(MenuBuilder::SubMenu(
+        QStringLiteral("播放模式"),
+        b.Items({kMenuModeSingle, kMenuModeInOrder, kMenuModeShuffle, kSeparator, kMenuRepeat})));
+    for (MenuItemInfo &item : b.Items({kSeparator, kMenuToggleLyric, kMenuTogglePlayList,
+                                       kMenuToggleLive, kMenuMiniMode, kMenuOnTop}))
+        menu.push_back(std::move(item));
+    menu.push_back(MenuBuilder::SubMenu(
+        QStringLiteral("频谱显示"), b.Items({kMenuSpectrum, kMenuWaveform, kMenuVisualiserOff})));
+    menu.push_back(MenuBuilder::SubMenu(QStringLiteral("透明度"), b.TransparencyItems()));
+    menu.push_back(MenuBuilder::SubMenu(QStringLiteral("皮肤"), b.SkinItems()));
+    b.Add(menu, kMenuEqualiser);
+    menu.push_back(MenuBuilder::Separator());
+    b.Add(menu, kMenuOptions);
     if (!state.signedIn)
-        menu.push_back(Item(QStringLiteral("登录..."), 32904, false, state.settingsAvailable));
-    menu.push_back(SubMenu(QStringLiteral("帮助"),
-                           {Item(QStringLiteral("音乐主页"), 32890, false, state.hasMusicHome),
-                            Item(QStringLiteral("用户论坛"), 32905),
-                            Item(QStringLiteral("检查更新"), 33007, false, state.updaterAvailable),
-                            Separator(),
-                            Item(QStringLiteral("关于 QvTunaro..."), 33009)}));
-    menu.push_back(Separator());
-    menu.push_back(Item(QStringLiteral("最小化到托盘"), 32907));
-    menu.push_back(Item(WithKey(QStringLiteral("退出"), state, 5), 32908));
+        b.Add(menu, kMenuSignIn);
+    menu.push_back(MenuBuilder::SubMenu(
+        QStringLiteral("帮助"),
+        b.Items({kMenuMusicHome, kMenuForum, kMenuCheckUpdate, kSeparator, kMenuAbout})));
+    for (MenuItemInfo &item : b.Items({kSeparator, kMenuMinimiseToTray, kMenuQuit}))
+        menu.push_back(std::move(item));
     return menu;
 }

@@ -1,35 +1,28 @@
 #pragma once
 // The main menu of the player (menu button, right click, tray icon): the
 // transport commands, play modes, windows, visualiser, transparency, skins
-// and the program commands, with their checked and enabled states taken
-// from the configuration at the moment the menu opens.
+// and the program commands. The texts, check marks and enabled states are
+// the command table's, read at the moment the menu opens.
 
 #include "skin/stylepopupmenu.h"
+#include "ui/maincommands.h"
 
-#include <QStringList>
+#include <QString>
 
 #include <map>
-
 #include <vector>
 
-class AppConfig;
-
-// First menu id of the skin list (skin number = id - kSkinMenuBase).
-constexpr int kSkinMenuBase = 60001;
+class CCommandTable;
 
 struct MainMenuState {
     bool signedIn = false;
-    bool playing = false;           // play state 5 or 3: "暂停" instead of "播放"
-    QStringList skinTitles;         // catalogue order
-    int currentSkin = -1;           // index in skinTitles
-    bool settingsAvailable = false; // the settings and equaliser windows exist
-    bool updaterAvailable = false;  // the updater program is installed
-    bool hasMusicHome = false;      // global.ini names the music home page
     std::map<int, QString> hotKeyTexts;  // hot key id -> its key text, when registered
 };
 
-std::vector<MenuItemInfo> BuildMainMenu(const AppConfig &config, const MainMenuState &state);
+// The menu of the commands in the table; an id the table lacks is left out.
+// The skin list is the table's commands from kSkinMenuBase on.
+std::vector<MenuItemInfo> BuildMainMenu(const CCommandTable &commands, const MainMenuState &state);
 
-// The transparency preset of a menu id 32892..32901 (0, 10, ... 90 %) as a
-// window alpha.
+// The transparency preset of a menu id kMenuTransparentFirst..Last (0, 10,
+// ... 90 %) as a window alpha.
 int TransparencyPresetAlpha(int menuId);

@@ -1,10 +1,12 @@
 #include "ui/minidlg.h"
 
 #include "app/playercore.h"
+#include "app/playstate.h"
 #include "library/musicentry.h"
 #include "platform/messagebox.h"
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
+#include "ui/maincommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +15,10 @@ namespace {
 
 // Component ids of layout 161 and the main-window command each sends.
 const std::pair<const char *, int> kMiniButtons[] = {
-    {"previous", 1003},  {"play", 1000},    {"pause", 1001}, {"next", 1004}, {"stop", 1002},
-    {"sound_off", 1005}, {"resume", 32887}, {"list", 1017},  {"min", 1007},  {"close", 1008},
+    {"previous", kIdPrevious}, {"play", kIdPlay},          {"pause", kIdPause},
+    {"next", kIdNext},         {"stop", kIdStop},          {"sound_off", kIdSoundOff},
+    {"resume", kMenuMiniMode}, {"list", kIdMenu},          {"min", kIdMin},
+    {"close", kIdClose},
 };
 
 }  // namespace
@@ -68,17 +72,17 @@ QString CMiniPlayerDlg::NameText(int state) const {
     const QString name = entry ? entry->DisplayName() : ProductName();
     if (!entry)
         return name;
-    if (state == 2)
+    if (state == kPlayFetching)
         return name + QStringLiteral(" ( 加载中... )");
-    if (state == 3)
+    if (state == kPlayBuffering)
         return name + QStringLiteral(" ( 缓冲中... )");
     return name;
 }
 
 void CMiniPlayerDlg::Refresh() {
-    const int state = m_core ? m_core->PlayState() : 0;
-    // Play and pause share one place: pause while playing or buffering.
-    const bool playing = state == 5 || state == 3;
+    const int state = m_core ? m_core->PlayState() : kPlayIdle;
+    // Play and pause share one place.
+    const bool playing = ShowsPauseButton(state);
     Button(QStringLiteral("play"))->setVisible(!playing);
     Button(QStringLiteral("pause"))->setVisible(playing);
     if (m_core) {
@@ -94,8 +98,8 @@ void CMiniPlayerDlg::Refresh() {
     if (text != m_nowPlaying->Text())
         m_nowPlaying->SetText(text);
     // The name runs as a ticker while the track plays and rests otherwise.
-    if (state == 5 && !m_nowPlaying->IsScrolling())
+    if (state == kPlayPlaying && !m_nowPlaying->IsScrolling())
         m_nowPlaying->StartScroll();
-    else if (state != 5 && m_nowPlaying->IsScrolling())
+    else if (state != kPlayPlaying && m_nowPlaying->IsScrolling())
         m_nowPlaying->StopScroll();
 }

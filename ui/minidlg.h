@@ -1,9 +1,9 @@
 #pragma once
 // CMiniPlayerDlg: the mini player (layout 161): transport buttons, mute,
 // the scrolling name, and buttons back to the full player. Every button is
-// handed to the main window as one of its command ids (previous 1003, play
-// and pause 1000/1001, next 1004, stop 1002, mute 1005, "resume" 32887,
-// "list" 1017 the main menu, "min" 1007, "close" 1008).
+// handed to the main window as the id of the main window's button or menu
+// item it stands for (ui/maincommands.h): "resume" is the mini-mode switch,
+// "list" the menu button.
 //
 // The name line shows the current entry's display name ("QvTunaro" without
 // one), followed by " ( 加载中... )" while the track connects and

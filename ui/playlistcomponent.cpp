@@ -70,10 +70,12 @@ private:
     CPlayListComponent *m_list;
 };
 
-CPlayListComponent::CPlayListComponent(PlayerCore *core, AlbumStore *store, QWidget *parent)
+CPlayListComponent::CPlayListComponent(PlayerCore *core, AlbumStore *store,
+                                       CEntryClipboard *clipboard, QWidget *parent)
     : CStyleListCtrl(parent),
       m_core(core),
       m_store(store),
+      m_clipboard(clipboard),
       m_target(new Target(this)),
       m_worker(std::make_unique<CAddWorker>()) {
     InsertColumn(kColEntry, QString(), kTextLeft, 0);
@@ -367,7 +369,7 @@ void CPlayListComponent::Copy() {
     for (int row : SelectedRows())
         copies.push_back(CloneEntry(*EntryAt(row)));
     if (!copies.empty())
-        CEntryClipboard::Instance().Set(std::move(copies));
+        m_clipboard->Set(std::move(copies));
 }
 
 void CPlayListComponent::Cut() {
@@ -379,9 +381,9 @@ void CPlayListComponent::Cut() {
 
 void CPlayListComponent::Paste() {
     Album *album = CurrentAlbum();
-    if (!album || CEntryClipboard::Instance().IsEmpty())
+    if (!album || m_clipboard->IsEmpty())
         return;
-    std::vector<std::unique_ptr<MusicEntry>> copies = CEntryClipboard::Instance().Copies();
+    std::vector<std::unique_ptr<MusicEntry>> copies = m_clipboard->Copies();
     // Entries are told apart by id (album merging): a copy pasted beside
     // its original gets an id of its own.
     for (std::unique_ptr<MusicEntry> &copy : copies)
@@ -568,7 +570,7 @@ void CPlayListComponent::UpdateMenuState(CStylePopupMenu &menu) const {
     menu.SetItemEnabled(kCmdCopyLink, single && (single->type == kEntryLocalFile ||
                                                  !single->onlinePath.isEmpty()));
     menu.SetItemEnabled(kCmdOpenFolder, single && single->type == kEntryLocalFile);
-    menu.SetItemEnabled(kCmdPaste, !CEntryClipboard::Instance().IsEmpty());
+    menu.SetItemEnabled(kCmdPaste, !m_clipboard->IsEmpty());
     for (int id : {kCmdSelectAll, kCmdInvertSelection, kCmdClearList, kCmdFindInList})
         menu.SetItemEnabled(id, RowCount() >= 1);
     for (int id : {kCmdSortBySinger, kCmdSortByTitle})

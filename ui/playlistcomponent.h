@@ -32,6 +32,7 @@
 class Album;
 class AlbumStore;
 class CAddWorker;
+class CEntryClipboard;
 class CStylePopupMenu;
 class PlayerCore;
 struct MusicEntry;
@@ -67,7 +68,9 @@ public:
     enum Column { kColEntry, kColNumber, kColName, kColDuration, kColSource, kColumnCount };
     static constexpr int kMaxRows = 999;
 
-    CPlayListComponent(PlayerCore *core, AlbumStore *store, QWidget *parent = nullptr);
+    // core, store and clipboard outlive the component.
+    CPlayListComponent(PlayerCore *core, AlbumStore *store, CEntryClipboard *clipboard,
+                       QWidget *parent = nullptr);
     ~CPlayListComponent() override;
 
     void ApplyStyle(const CComponentInfo &component) override;
@@ -158,6 +161,7 @@ private:
 
     PlayerCore *m_core;
     AlbumStore *m_store;
+    CEntryClipboard *m_clipboard;
     Target *m_target;
     PlayListFont m_nameFont;
     PlayListFont m_playingFont;

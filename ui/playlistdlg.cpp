@@ -1,6 +1,7 @@
 #include "ui/playlistdlg.h"
 
 #include "app/playercore.h"
+#include "app/playstate.h"
 #include "library/albumstore.h"
 #include "library/entryfactory.h"
 #include "library/filekind.h"
@@ -14,6 +15,7 @@
 #include "ui/filepropertiesdlg.h"
 #include "ui/playalbumcomponent.h"
 #include "ui/playlistcomponent.h"
+#include "ui/maincommands.h"
 #include "ui/playlistmenus.h"
 
 #include <QApplication>
@@ -26,10 +28,6 @@
 
 namespace {
 
-constexpr int kModeSingle = 32880;
-constexpr int kModeInOrder = 32881;
-constexpr int kModeShuffle = 32882;
-constexpr int kRepeat = 1015;
 constexpr int kSpinnerMs = 100;
 
 
@@ -102,7 +100,7 @@ CPlayListDlg::CPlayListDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
       m_store(store),
       m_target(new Target(this)) {
     setWindowTitle(QStringLiteral("播放列表"));
-    m_tracks = new CPlayListComponent(core, store, this);
+    m_tracks = new CPlayListComponent(core, store, &m_clipboard, this);
     m_albums = new CPlayAlbumComponent(core, store, m_tracks, this);
     new CPlayListDropHandler(m_tracks);
     new CPlayAlbumDropHandler(m_albums, m_tracks);
@@ -127,12 +125,12 @@ CPlayListDlg::CPlayListDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
     m_addMenu = makeMenu(AddMenuItems());
     m_removeMenu = makeMenu(RemoveMenuItems());
     m_modeMenu = makeMenu({});
-    for (auto [text, id] : {std::pair<const char *, int>{"单曲播放", kModeSingle},
-                            {"顺序播放", kModeInOrder},
-                            {"随机播放", kModeShuffle}})
+    for (auto [text, id] : {std::pair<const char *, int>{"单曲播放", kMenuModeSingle},
+                            {"顺序播放", kMenuModeInOrder},
+                            {"随机播放", kMenuModeShuffle}})
         m_modeMenu->AppendItem(QString::fromUtf8(text), id);
     m_modeMenu->AppendSeparator();
-    m_modeMenu->AppendItem(QStringLiteral("循环播放"), kRepeat);
+    m_modeMenu->AppendItem(QStringLiteral("循环播放"), kMenuRepeat);
     for (QAction *action : m_modeMenu->actions())
         action->setCheckable(!action->isSeparator());
 
@@ -261,11 +259,11 @@ CStylePopupMenu *CPlayListDlg::PreparedAlbumMenu() {
 }
 
 CStylePopupMenu *CPlayListDlg::PreparedModeMenu() {
-    const int mode = m_core ? m_core->Config().playMode : 1;
-    m_modeMenu->SetItemChecked(kModeSingle, mode == 0);
-    m_modeMenu->SetItemChecked(kModeInOrder, mode == 1);
-    m_modeMenu->SetItemChecked(kModeShuffle, mode == 2);
-    m_modeMenu->SetItemChecked(kRepeat, m_core && m_core->Config().repeat != 0);
+    const int mode = m_core ? m_core->Config().playMode : kPlayModeInOrder;
+    m_modeMenu->SetItemChecked(kMenuModeSingle, mode == kPlayModeSingle);
+    m_modeMenu->SetItemChecked(kMenuModeInOrder, mode == kPlayModeInOrder);
+    m_modeMenu->SetItemChecked(kMenuModeShuffle, mode == kPlayModeShuffle);
+    m_modeMenu->SetItemChecked(kMenuRepeat, m_core && m_core->Config().repeat != 0);
     return m_modeMenu;
 }
 
@@ -320,10 +318,10 @@ void CPlayListDlg::OnCommand(int id) {
     }
     const std::vector<int> rows = m_tracks->SelectedRows();
     switch (id) {
-        case kModeSingle:
-        case kModeInOrder:
-        case kModeShuffle:
-        case kRepeat:
+        case kMenuModeSingle:
+        case kMenuModeInOrder:
+        case kMenuModeShuffle:
+        case kMenuRepeat:
             if (m_onCommand)
                 m_onCommand(id);
             break;

@@ -10,6 +10,7 @@
 // User-interface thread only.
 
 #include "skin/abstractmusiceventdialog.h"
+#include "ui/entryclipboard.h"
 
 #include <QStringList>
 
@@ -98,6 +99,8 @@ private:
     PlayerCore *m_core;
     AlbumStore *m_store;
     Target *m_target;
+    // Cut, copy and paste of the track list.
+    CEntryClipboard m_clipboard;
     CPlayListComponent *m_tracks;
     CPlayAlbumComponent *m_albums;
     CLoadingIndicator *m_loadingIndicator;

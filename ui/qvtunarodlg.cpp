@@ -7,21 +7,24 @@
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/styleslider.h"
-#include "platform/gui/globalhotkeys.h"
-#include "platform/mpris.h"
 #include "skin/skincatalog.h"
 #include "skin/styledroptarget.h"
 #include "library/filekind.h"
 #include "library/tagreader.h"
+#include "app/playstate.h"
 #include "ui/closereminddlg.h"
+#include "ui/commandtable.h"
+#include "ui/hotkeylistener.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
 #include "ui/mainmenu.h"
 #include "ui/minidlg.h"
+#include "ui/mprislistener.h"
 #include "ui/playeffectcomponent.h"
 #include "ui/playlistcomponent.h"
 #include "ui/playlistdlg.h"
 #include "ui/playtimecomponent.h"
+#include "ui/traylistener.h"
 #include "ui/windowrects.h"
 
 #include <QApplication>
@@ -31,14 +34,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QScreen>
 #include <QUrl>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QSystemTrayIcon>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -60,7 +61,6 @@ namespace {
 
 constexpr int kTimerMs = 100;
 constexpr int kLiveDelayMs = 6000;   // timer 102: the web window after the first showing
-constexpr int kBalloonMs = 10000;
 
 int Clamp100(int value) {
     return std::clamp(value, 0, 100);
@@ -87,7 +87,8 @@ CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
     : CAbstractMusicEventDialog(102, parentWindow),
       m_core(core),
       m_store(store),
-      m_target(new Target(this)) {
+      m_target(new Target(this)),
+      m_commands(new CCommandTable(this)) {
     setWindowTitle(ProductName());
     setWindowIcon(AppIcon());
     const std::pair<int, const char *> buttons[] = {
@@ -119,13 +120,14 @@ CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
     m_time = new CPlayTimeComponent(this);
     m_spectrum = new CPlayEffectComponent(core, this);
     m_caption = ProductName();
+    AddCommands();
+    // Whatever ran a command, the window shows its effect at once.
+    connect(m_commands, &CCommandTable::commandRun, this, [this] { OnPlayTick(); });
 }
 
 CQvTunaroDlg::~CQvTunaroDlg() {
     if (m_core)
         m_core->RemoveListener(this);
-    if (m_mpris && m_core && m_core->Config().notifyMsn)
-        m_mpris->Clear();
 }
 
 CStyleButton *CQvTunaroDlg::AddButton(int id, const QString &styleName) {
@@ -157,7 +159,12 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
         return isEnabled() && AcceptsDroppedPath(path);
     });
     m_drop->SetDropHandler([this](const QStringList &paths) { DropPaths(paths); });
-    AddTrayIcon();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state != Qt::ApplicationActive)
+                    m_deactivatedAt = QDateTime::currentSecsSinceEpoch();
+            });
+    m_tray = new CTrayListener(m_core, m_commands, windowIcon(), this);
     m_liveDue = config.showLive != 0;
 
     m_lyric = std::make_unique<CLyricDlg>(m_core, this);
@@ -189,8 +196,7 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     m_pollTimer.start(kTimerMs, this);
     m_tickTimer.start(kTimerMs, this);
     setProperty("QvTunaro", 1);
-    RegisterHotKeys();
-    StartMpris();
+    StartListeners();
     return true;
 }
 
@@ -381,12 +387,7 @@ bool CQvTunaroDlg::BuildMiniPlayer() {
         const QRect work = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
         mini->move(work.left() + (work.width() - mini->width()) / 2, work.top());
     }
-    mini->SetCommandHandler([this](int id) {
-        if (id == kIdMenu)
-            ShowMainMenu(QCursor::pos());
-        else
-            OnCommand(id);
-    });
+    mini->SetCommandHandler([this](int id) { OnCommand(id); });
     m_mini = std::move(mini);
     ApplyOnTop();
     return true;
@@ -457,142 +458,272 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
             }
             break;
         case WM_SHOW_BALLOON:
-            if (const auto *texts = reinterpret_cast<const QString *>(lParam))
-                ShowBalloon(texts[0], texts[1]);
+            if (const auto *texts = reinterpret_cast<const QString *>(lParam); texts && m_tray)
+                m_tray->ShowBalloon(texts[0], texts[1]);
             break;
         case WM_REFRESH_MINI:
             if (m_mini && m_core->Config().miniMode)
                 m_mini->Refresh();
             break;
-        case WM_UPDATE_NOTICE:
-        case WM_RECOMMENDATION:
-            // The update notice and the recommendation pop-ups come with the
-            // updater and the service.
-            break;
         default:
+            // WM_UPDATE_NOTICE and WM_RECOMMENDATION are dropped: their
+            // pop-ups come with the updater and the service.
             break;
     }
     return 0;
 }
 
-void CQvTunaroDlg::OnCommand(int id) {
-    AppConfig &config = m_core->Config();
-    switch (id) {
-        case kIdPlay:
-        case kIdPause:
-        case 32873:
-            m_core->PlayPause();
-            break;
-        case kIdStop:
-        case 32874:
-            m_core->Stop();
-            break;
-        case kIdPrevious:
-        case 32875:
-            m_core->Previous();
-            break;
-        case kIdNext:
-        case 32876:
-            m_core->Next();
-            break;
-        case kIdSoundOff:
-        case 32879:
-            m_core->ToggleMute();
-            break;
-        case kIdSoundMax:
-            config.volume = 100;
-            config.mute = 0;
-            if (CMediaCoreController *engine = m_core->Engine()) {
-                engine->SetMute(false);
-                engine->SetVolume(100, true);
-            }
-            break;
-        case 32877:
-            SetVolume(config.volume + 20);
-            break;
-        case 32878:
-            SetVolume(config.volume - 20);
-            break;
-        case kIdRandom:
-            SetPlayMode(config.playMode == 2 ? 1 : 2);
-            break;
-        case 32880:
-        case 32881:
-        case 32882:
-            if (const int mode = id == 32880 ? 0 : id == 32882 ? 1 : 2; mode != config.playMode)
-                SetPlayMode(mode);
-            break;
-        case kIdRepeat:
-        case 32883:
-            config.repeat = config.repeat ? 0 : 1;
-            m_core->Queue().SetRepeat(config.repeat != 0);
-            break;
-        case kIdToggleLrc:
-        case 32885:
-            ToggleSatellite(config.showLrc, kIdToggleLrc);
-            break;
-        case kIdTogglePl:
-        case 32884:
-            ToggleSatellite(config.showPl, kIdTogglePl);
-            break;
-        case kIdToggleLive:
-        case 32886:
-            ToggleSatellite(config.showLive, kIdToggleLive);
-            break;
-        case kIdMini:
-            SetMiniMode(true);
-            break;
-        case 32887:
-            SetMiniMode(config.miniMode == 0);
-            break;
-        case kIdMenu:
-            ShowMainMenu(QCursor::pos());
-            break;
-        case kIdMin:
-        case 32907:
-            MinimiseToTray();
-            break;
-        case kIdClose:
-            Close();
-            break;
-        case 32908:
-            if (m_quit)
-                m_quit();
-            break;
-        case 32888:
-            if (config.miniMode)
-                config.miniOnTop = config.miniOnTop ? 0 : 1;
-            else
-                config.onTop = config.onTop ? 0 : 1;
-            ApplyOnTop();
-            break;
-        case 32890:
-            if (!GlobalIni().musicHome.isEmpty())
-                QDesktopServices::openUrl(QUrl(GlobalIni().musicHome));
-            break;
-        case 32905:
-            if (!GlobalIni().musicHome.isEmpty())
-                QDesktopServices::openUrl(QUrl(GlobalIni().musicHome).resolved(QUrl("forum/")));
-            break;
-        case 33009:
-            ShowMessage(ProductName() + QStringLiteral(" ") + QApplication::applicationVersion() +
-                            QStringLiteral("\n\n本地与在线音乐播放器"),
-                        QStringLiteral("关于 ") + ProductName());
-            break;
-        case 32902:
-        case 32903:
-        case 33018:
-            config.playEffect = id == 32902 ? 0 : id == 32903 ? 1 : -1;
-            break;
-        default:
-            if (id >= 32892 && id <= 32901)
-                config.transparent = TransparencyPresetAlpha(id);
-            else if (m_skins && id >= kSkinMenuBase && id < kSkinMenuBase + int(m_skins->size()))
-                SwitchSkinKeepingDock(id - kSkinMenuBase);
-            break;
-    }
-    OnPlayTick();
+void CQvTunaroDlg::OnCommand(int id) { m_commands->Run(id); }
+
+namespace {
+
+// A command with its menu text, handler and the buttons that send it.
+Command MakeCommand(int id, const QString &label, std::function<void()> run,
+                    std::vector<int> controls = {}) {
+    Command command;
+    command.id = id;
+    command.label = label;
+    command.run = std::move(run);
+    command.controlIds = std::move(controls);
+    return command;
 }
+
+// A hot key with Ctrl + Alt, and a media key without modifiers.
+CommandHotKey CtrlAlt(int hotKeyId, Qt::Key key) {
+    return {hotKeyId, Qt::ControlModifier | Qt::AltModifier, key};
+}
+CommandHotKey MediaKey(int hotKeyId, Qt::Key key) { return {hotKeyId, Qt::NoModifier, key}; }
+
+}  // namespace
+
+// The table of every command of the window. The order is the hot keys'
+// order of registration: play/pause takes Ctrl+Alt+F5 before the skin's
+// re-applying, which then stays unbound.
+void CQvTunaroDlg::AddCommands() {
+    AppConfig &config = m_core->Config();
+    Command playPause = MakeCommand(kMenuPlayPause, QStringLiteral("播放"),
+                                    [this] { m_core->PlayPause(); }, {kIdPlay, kIdPause});
+    playPause.currentLabel = [this] {
+        return ShowsPauseButton(m_core->PlayState()) ? QStringLiteral("暂停")
+                                                     : QStringLiteral("播放");
+    };
+    playPause.hotKeys = {CtrlAlt(kHotKeyPlayPause, Qt::Key_F5),
+                         MediaKey(kHotKeyMediaPlayPause, Qt::Key_MediaTogglePlayPause)};
+    m_commands->Add(playPause);
+    Command stop = MakeCommand(kMenuStop, QStringLiteral("停止"), [this] { m_core->Stop(); },
+                               {kIdStop});
+    stop.hotKeys = {CtrlAlt(kHotKeyStop, Qt::Key_F6), MediaKey(kHotKeyMediaStop, Qt::Key_MediaStop)};
+    m_commands->Add(stop);
+    Command previous = MakeCommand(kMenuPrevious, QStringLiteral("上一首"),
+                                   [this] { m_core->Previous(); }, {kIdPrevious});
+    previous.hotKeys = {CtrlAlt(kHotKeyPrevious, Qt::Key_Left),
+                        MediaKey(kHotKeyMediaPrevious, Qt::Key_MediaPrevious)};
+    m_commands->Add(previous);
+    Command next = MakeCommand(kMenuNext, QStringLiteral("下一首"), [this] { m_core->Next(); },
+                               {kIdNext});
+    next.hotKeys = {CtrlAlt(kHotKeyNext, Qt::Key_Right), MediaKey(kHotKeyMediaNext, Qt::Key_MediaNext)};
+    m_commands->Add(next);
+
+    Command up = MakeCommand(kMenuVolumeUp, QStringLiteral("增大音量"),
+                             [this, &config] { SetVolume(config.volume + 20); });
+    up.hotKeys = {CtrlAlt(kHotKeyVolumeUp, Qt::Key_Up)};
+    m_commands->Add(up);
+    Command down = MakeCommand(kMenuVolumeDown, QStringLiteral("减小音量"),
+                               [this, &config] { SetVolume(config.volume - 20); });
+    down.hotKeys = {CtrlAlt(kHotKeyVolumeDown, Qt::Key_Down)};
+    m_commands->Add(down);
+    Command mute = MakeCommand(kMenuMute, QStringLiteral("静音"), [this] { m_core->ToggleMute(); },
+                               {kIdSoundOff});
+    mute.checked = [&config] { return config.mute != 0; };
+    m_commands->Add(mute);
+    m_commands->Add(MakeCommand(kIdSoundMax, QString(), [this, &config] {
+        config.volume = 100;
+        config.mute = 0;
+        if (CMediaCoreController *engine = m_core->Engine()) {
+            engine->SetMute(false);
+            engine->SetVolume(100, true);
+        }
+    }));
+
+    // Choosing the mode that is set changes nothing (the queue keeps its order).
+    const std::pair<int, std::pair<PlayMode, const char *>> modes[] = {
+        {kMenuModeSingle, {kPlayModeSingle, "单曲播放"}},
+        {kMenuModeInOrder, {kPlayModeInOrder, "顺序播放"}},
+        {kMenuModeShuffle, {kPlayModeShuffle, "随机播放"}},
+    };
+    for (const auto &[id, mode] : modes) {
+        Command choose = MakeCommand(id, QString::fromUtf8(mode.second), [this, &config, m = mode.first] {
+            if (config.playMode != m)
+                SetPlayMode(m);
+        });
+        choose.checked = [&config, m = mode.first] { return config.playMode == m; };
+        m_commands->Add(choose);
+    }
+    m_commands->Add(MakeCommand(kIdRandom, QString(), [this, &config] {
+        SetPlayMode(config.playMode == kPlayModeShuffle ? kPlayModeInOrder : kPlayModeShuffle);
+    }));
+    Command repeat = MakeCommand(kMenuRepeat, QStringLiteral("循环播放"), [this, &config] {
+        config.repeat = config.repeat ? 0 : 1;
+        m_core->Queue().SetRepeat(config.repeat != 0);
+    }, {kIdRepeat});
+    repeat.checked = [&config] { return config.repeat != 0; };
+    m_commands->Add(repeat);
+
+    AddWindowCommands();
+    AddSettingCommands();
+    AddProgramCommands();
+}
+
+// The satellite windows, the mini player and the window's placement.
+void CQvTunaroDlg::AddWindowCommands() {
+    AppConfig &config = m_core->Config();
+    // The satellites stay with the main window: not switched in mini mode.
+    const auto notMini = [&config] { return config.miniMode == 0; };
+    const struct {
+        int id;
+        const char *label;
+        int &flag;
+        int button;
+        CommandHotKey key;
+    } satellites[] = {
+        {kMenuToggleLyric, "歌词窗口", config.showLrc, kIdToggleLrc, CtrlAlt(kHotKeyLyric, Qt::Key_F2)},
+        {kMenuTogglePlayList, "播放列表", config.showPl, kIdTogglePl,
+         CtrlAlt(kHotKeyPlayList, Qt::Key_F3)},
+        {kMenuToggleLive, "在线音乐", config.showLive, kIdToggleLive,
+         CtrlAlt(kHotKeyLive, Qt::Key_F4)},
+    };
+    for (const auto &satellite : satellites) {
+        int *flag = &satellite.flag;
+        Command toggle = MakeCommand(satellite.id, QString::fromUtf8(satellite.label),
+                                     [this, flag, button = satellite.button] {
+                                         ToggleSatellite(*flag, button);
+                                     },
+                                     {satellite.button});
+        toggle.checked = [flag] { return *flag != 0; };
+        toggle.enabled = notMini;
+        toggle.hotKeys = {satellite.key};
+        m_commands->Add(toggle);
+    }
+    Command mini = MakeCommand(kMenuMiniMode, QStringLiteral("迷你模式"),
+                               [this, &config] { SetMiniMode(config.miniMode == 0); });
+    mini.checked = [&config] { return config.miniMode != 0; };
+    mini.hotKeys = {CtrlAlt(kHotKeyMiniMode, Qt::Key_F1)};
+    m_commands->Add(mini);
+    m_commands->Add(MakeCommand(kIdMini, QString(), [this] { SetMiniMode(true); }));
+    Command onTop = MakeCommand(kMenuOnTop, QStringLiteral("总在最前"), [this, &config] {
+        int &flag = config.miniMode ? config.miniOnTop : config.onTop;
+        flag = flag ? 0 : 1;
+        ApplyOnTop();
+    });
+    onTop.checked = [&config] { return (config.miniMode ? config.miniOnTop : config.onTop) != 0; };
+    m_commands->Add(onTop);
+    m_commands->Add(MakeCommand(kIdMenu, QString(), [this] { ShowMainMenu(QCursor::pos()); }));
+    m_commands->Add(MakeCommand(kMenuMinimiseToTray, QStringLiteral("最小化到托盘"),
+                                [this] { MinimiseToTray(); }, {kIdMin}));
+    m_commands->Add(MakeCommand(kCommandShowPlayer, QString(), [this] { ShowPlayer(); }));
+    m_commands->Add(MakeCommand(kCommandTrayClick, QString(), [this] {
+        OnTrayClick(QDateTime::currentSecsSinceEpoch());
+    }));
+}
+
+// The look: visualiser, transparency, and the windows of the settings,
+// which are not part of the player yet (shown disabled).
+void CQvTunaroDlg::AddSettingCommands() {
+    AppConfig &config = m_core->Config();
+    const std::pair<int, std::pair<int, const char *>> effects[] = {
+        {kMenuSpectrum, {0, "频谱"}},
+        {kMenuWaveform, {1, "波形"}},
+        {kMenuVisualiserOff, {-1, "关闭"}},
+    };
+    for (const auto &[id, effect] : effects) {
+        Command choose = MakeCommand(id, QString::fromUtf8(effect.second),
+                                     [&config, e = effect.first] { config.playEffect = e; });
+        choose.checked = [&config, e = effect.first] { return config.playEffect == e; };
+        m_commands->Add(choose);
+    }
+    for (int id = kMenuTransparentFirst; id <= kMenuTransparentLast; ++id) {
+        const int percent = (id - kMenuTransparentFirst) * 10;
+        const int alpha = TransparencyPresetAlpha(id);
+        Command preset = MakeCommand(
+            id, percent == 0 ? QStringLiteral("不透明") : QStringLiteral("%1%").arg(percent),
+            [&config, alpha] { config.transparent = alpha; });
+        preset.checked = [&config, alpha] { return config.transparent == alpha; };
+        m_commands->Add(preset);
+    }
+    m_commands->Add(MakeCommand(kMenuSkinAndColour, QStringLiteral("皮肤与颜色..."), nullptr));
+    m_commands->Add(MakeCommand(kMenuEqualiser, QStringLiteral("均衡器..."), nullptr));
+    m_commands->Add(MakeCommand(kMenuOptions, QStringLiteral("选项..."), nullptr));
+    m_commands->Add(MakeCommand(kMenuSignIn, QStringLiteral("登录..."), nullptr));
+    Command reapply = MakeCommand(kCommandReapplySkin, QString(), [this] { ReapplySkin(); });
+    reapply.hotKeys = {CtrlAlt(kHotKeyReapplySkin, Qt::Key_F5)};
+    m_commands->Add(reapply);
+}
+
+// Help, closing and quitting.
+void CQvTunaroDlg::AddProgramCommands() {
+    Command home = MakeCommand(kMenuMusicHome, QStringLiteral("音乐主页"), [] {
+        QDesktopServices::openUrl(QUrl(GlobalIni().musicHome));
+    });
+    home.enabled = [] { return !GlobalIni().musicHome.isEmpty(); };
+    m_commands->Add(home);
+    m_commands->Add(MakeCommand(kMenuForum, QStringLiteral("用户论坛"), [] {
+        if (!GlobalIni().musicHome.isEmpty())
+            QDesktopServices::openUrl(QUrl(GlobalIni().musicHome).resolved(QUrl("forum/")));
+    }));
+    // The updater program is not installed with the player yet.
+    m_commands->Add(MakeCommand(kMenuCheckUpdate, QStringLiteral("检查更新"), nullptr));
+    m_commands->Add(MakeCommand(kMenuAbout, QStringLiteral("关于 QvTunaro..."), [this] {
+        ShowMessage(ProductName() + QStringLiteral(" ") + QApplication::applicationVersion() +
+                        QStringLiteral("\n\n本地与在线音乐播放器"),
+                    QStringLiteral("关于 ") + ProductName());
+    }));
+    m_commands->Add(MakeCommand(kIdClose, QString(), [this] { Close(); }));
+    Command quit = MakeCommand(kMenuQuit, QStringLiteral("退出"), [this] {
+        if (m_quit)
+            m_quit();
+    });
+    quit.hotKeys = {CtrlAlt(kHotKeyQuit, Qt::Key_Q)};
+    m_commands->Add(quit);
+}
+
+// The skin list of the menu: one command per skin of the catalogue.
+void CQvTunaroDlg::SetSkinCatalog(const std::vector<CSkinInfo> *catalog) {
+    std::vector<int> old;
+    for (const Command &command : m_commands->Commands())
+        if (command.id >= kSkinMenuBase)
+            old.push_back(command.id);
+    for (int id : old)
+        m_commands->Remove(id);
+    m_skins = catalog;
+    if (!catalog)
+        return;
+    for (size_t i = 0; i < catalog->size(); ++i) {
+        const QString name = (*catalog)[i].name;
+        Command skin = MakeCommand(kSkinMenuBase + int(i), (*catalog)[i].title,
+                                   [this, i] { SwitchSkinKeepingDock(int(i)); });
+        skin.checked = [this, name] { return m_core->Config().skin == name; };
+        m_commands->Add(skin);
+    }
+}
+
+void CQvTunaroDlg::ReapplySkin() {
+    if (!m_skins)
+        return;
+    for (size_t i = 0; i < m_skins->size(); ++i)
+        if ((*m_skins)[i].name == m_core->Config().skin)
+            SwitchSkinKeepingDock(int(i));
+}
+
+// The tray icon, the global hot keys and the desktop's media-player bus.
+void CQvTunaroDlg::StartListeners() {
+    m_hotKeys = new CHotKeyListener(m_commands, this);
+    m_hotKeys->RegisterAll();
+    m_mpris = new CMprisListener(m_core, m_commands, this);
+    m_mpris->SetVolumeHandler([this](int volume) { SetVolume(volume); });
+    m_mpris->Start();
+}
+
+bool CQvTunaroDlg::HasTray() const { return m_tray && m_tray->Icon(); }
 
 void CQvTunaroDlg::SetVolume(int volume) {
     AppConfig &config = m_core->Config();
@@ -705,8 +836,7 @@ QString CQvTunaroDlg::CurrentDisplayName() const {
 }
 
 void CQvTunaroDlg::ReflectPlayButtons() {
-    const int state = m_core ? m_core->PlayState() : 0;
-    const bool playing = state == 5 || state == 3;
+    const bool playing = m_core && ShowsPauseButton(m_core->PlayState());
     if (CStyleButton *play = Button(kIdPlay))
         play->setVisible(!playing);
     if (CStyleButton *pause = Button(kIdPause))
@@ -735,13 +865,11 @@ void CQvTunaroDlg::OnPlayTick() {
         m_time->SetSeconds(static_cast<int>(position));
     }
     m_volumeSlider->SetPosition(config.mute ? 0 : Clamp100(config.volume));
-    if (m_mpris && m_mpris->IsStarted())
-        m_mpris->SetVolume((config.mute ? 0 : Clamp100(config.volume)) / 100.0);
     Button(kIdSoundOff)->SetChecked(config.mute != 0);
     m_spectrum->SetMode(config.playEffect);
     // The caption scrolls one character every second tick while playing.
     const QString name = CurrentDisplayName();
-    if (m_core->PlayState() == 5 && !name.isEmpty()) {
+    if (m_core->PlayState() == kPlayPlaying && !name.isEmpty()) {
         const QString text = name + " - " + ProductName() + "   ";
         if (++m_tickCount % 2 == 0)
             m_captionOffset = (m_captionOffset + 1) % text.size();
@@ -751,7 +879,7 @@ void CQvTunaroDlg::OnPlayTick() {
         m_caption = ProductName();
     }
     setWindowTitle(m_caption);
-    Button(kIdRandom)->SetChecked(config.playMode == 2);
+    Button(kIdRandom)->SetChecked(config.playMode == kPlayModeShuffle);
     Button(kIdRepeat)->SetChecked(config.repeat != 0);
 }
 
@@ -759,40 +887,32 @@ void CQvTunaroDlg::OnPlayState(int state) {
     ReflectPlayButtons();
     const QString name = CurrentDisplayName();
     if (name.isEmpty() && m_core->Queue().Current() == nullptr) {
-        if (m_tray)
-            m_tray->setToolTip(ProductName());
         m_caption = ProductName();
         setWindowTitle(m_caption);
         m_nowPlaying->StopScroll();
         m_nowPlaying->SetText(ProductName());
-        if (m_core->Config().notifyMsn)
-            PublishNowPlaying(false);
         return;
     }
-    if (m_core->Config().notifyMsn)
-        PublishNowPlaying(state != -1);
     switch (state) {
-        case 1:
+        case kPlayStarting:
             m_bufferingCount = 0;
-            if (m_tray)
-                m_tray->setToolTip(name);
             break;
-        case 2:
+        case kPlayFetching:
             m_nowPlaying->StopScroll();
             m_nowPlaying->SetText(QStringLiteral("文件加载中..."));
             break;
-        case 3:
+        case kPlayBuffering:
             m_nowPlaying->StopScroll();
             m_nowPlaying->SetText(QStringLiteral("文件缓冲中..."));
             // A track that keeps stalling gives way to the next one.
             if (++m_bufferingCount == 8)
                 m_core->PlayIndex(m_core->Queue().CurrentIndex() + 1);
             break;
-        case 6:
+        case kPlayPaused:
             m_nowPlaying->StopScroll();
             m_nowPlaying->SetText(name);
             break;
-        case -1:
+        case kPlayFailed:
             m_caption = ProductName();
             setWindowTitle(m_caption);
             break;
@@ -801,10 +921,6 @@ void CQvTunaroDlg::OnPlayState(int state) {
             m_nowPlaying->StartScroll();
             break;
     }
-}
-
-void CQvTunaroDlg::OnSettingsChanged() {
-    PublishNowPlaying(m_core->Config().notifyMsn != 0);
 }
 
 // Signed-in title and the play-list synchronisation check come with the
@@ -868,156 +984,12 @@ void CQvTunaroDlg::DropPaths(const QStringList &paths) {
         m_playList->AddPaths(paths, true);
 }
 
-// The bindings are Ctrl+Alt + a key. Ctrl+Alt+F5 plays and pauses (what
-// the settings page shows); the re-applying of the skin that would share the
-// key stays unbound. Where the X server keeps Ctrl+Alt+F1..F12 for its
-// console switches, the function keys take Shift+Alt instead, so they still
-// work; the menus show the binding that was made.
-void CQvTunaroDlg::RegisterHotKeys() {
-    m_hotKeys = new CGlobalHotKeys(this);
-    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
-    const Qt::KeyboardModifiers shiftAlt = Qt::ShiftModifier | Qt::AltModifier;
-    const struct {
-        int id;
-        Qt::KeyboardModifiers modifiers;
-        int key;
-    } bindings[] = {
-        {1, ctrlAlt, Qt::Key_F1},       {2, ctrlAlt, Qt::Key_F2},
-        {3, ctrlAlt, Qt::Key_F3},       {4, ctrlAlt, Qt::Key_F4},
-        {5, ctrlAlt, Qt::Key_Q},        {12, ctrlAlt, Qt::Key_F5},
-        {6, ctrlAlt, Qt::Key_F5},       {10, ctrlAlt, Qt::Key_Up},
-        {11, ctrlAlt, Qt::Key_Down},    {14, ctrlAlt, Qt::Key_F6},
-        {16, ctrlAlt, Qt::Key_Left},    {18, ctrlAlt, Qt::Key_Right},
-        {13, Qt::NoModifier, Qt::Key_MediaTogglePlayPause},
-        {15, Qt::NoModifier, Qt::Key_MediaStop},
-        {17, Qt::NoModifier, Qt::Key_MediaPrevious},
-        {19, Qt::NoModifier, Qt::Key_MediaNext},
-    };
-    for (const auto &binding : bindings) {
-        Qt::KeyboardModifiers modifiers = binding.modifiers;
-        bool made = m_hotKeys->Register(binding.id, modifiers, binding.key);
-        const bool functionKey = binding.key >= Qt::Key_F1 && binding.key <= Qt::Key_F12;
-        if (!made && functionKey && modifiers == ctrlAlt && binding.id != 6) {
-            modifiers = shiftAlt;
-            made = m_hotKeys->Register(binding.id, modifiers, binding.key);
-        }
-        if (made)
-            m_hotKeyTexts[binding.id] =
-                QKeySequence(QKeyCombination(modifiers, Qt::Key(binding.key)))
-                    .toString(QKeySequence::NativeText);
-    }
-    connect(m_hotKeys, &CGlobalHotKeys::activated, this, &CQvTunaroDlg::OnHotKey);
-}
-
-void CQvTunaroDlg::OnHotKey(int id) {
-    const bool mini = m_core->Config().miniMode != 0;
-    switch (id) {
-        case 1:
-            OnCommand(32887);
-            break;
-        case 2:
-        case 3:
-        case 4:
-            if (!mini)
-                OnCommand(id == 2 ? 32885 : id == 3 ? 32884 : 32886);
-            break;
-        case 5:
-            OnCommand(32908);
-            break;
-        case 6:
-            if (m_skins)
-                for (size_t i = 0; i < m_skins->size(); ++i)
-                    if ((*m_skins)[i].name == m_core->Config().skin)
-                        SwitchSkinKeepingDock(int(i));
-            break;
-        case 10:
-        case 11:
-            OnCommand(id == 10 ? 32877 : 32878);
-            break;
-        case 12:
-        case 13:
-            OnCommand(32873);
-            break;
-        case 14:
-        case 15:
-            OnCommand(32874);
-            break;
-        case 16:
-        case 17:
-            OnCommand(32875);
-            break;
-        case 18:
-        case 19:
-            OnCommand(32876);
-            break;
-        default:
-            break;
-    }
-}
-
-// The desktop's media-player bus: now-playing publication (when notifyMsn
-// is on) and the transport commands of the desktop and the media keys.
-void CQvTunaroDlg::StartMpris() {
-    m_mpris = new CMprisPublisher(this);
-    if (!m_mpris->Start())
-        return;
-    connect(m_mpris, &CMprisPublisher::playPauseRequested, this, [this] { OnCommand(32873); });
-    connect(m_mpris, &CMprisPublisher::playRequested, this, [this] {
-        if (m_core->PlayState() != 5 && m_core->PlayState() != 3)
-            OnCommand(32873);
-    });
-    connect(m_mpris, &CMprisPublisher::pauseRequested, this, [this] {
-        if (m_core->PlayState() == 5)
-            OnCommand(32873);
-    });
-    connect(m_mpris, &CMprisPublisher::stopRequested, this, [this] { OnCommand(32874); });
-    connect(m_mpris, &CMprisPublisher::nextRequested, this, [this] { OnCommand(32876); });
-    connect(m_mpris, &CMprisPublisher::previousRequested, this, [this] { OnCommand(32875); });
-    connect(m_mpris, &CMprisPublisher::raiseRequested, this, [this] { ShowPlayer(); });
-    connect(m_mpris, &CMprisPublisher::quitRequested, this, [this] { OnCommand(32908); });
-    connect(m_mpris, &CMprisPublisher::volumeRequested, this,
-            [this](double volume) { SetVolume(int(volume * 100 + 0.5)); });
-    m_mpris->SetVolume(m_core->Config().volume / 100.0);
-}
-
-void CQvTunaroDlg::PublishNowPlaying(bool show) {
-    if (!m_mpris || !m_mpris->IsStarted())
-        return;
-    const MusicEntry *entry = m_core->Queue().Current();
-    if (!show || !entry) {
-        m_mpris->Clear();
-        return;
-    }
-    MprisTrack track;
-    track.title = entry->name.isEmpty() ? entry->DisplayName() : entry->name;
-    track.artist = entry->author;
-    if (entry->tags)
-        track.album = entry->tags->album;
-    track.lengthUs = qint64(entry->durationSec) * 1000000;
-    if (entry->type == kEntryLocalFile && !entry->localPath.isEmpty())
-        track.url = QUrl::fromLocalFile(entry->localPath).toString();
-    else
-        track.url = entry->onlinePath;
-    const int state = m_core->PlayState();
-    m_mpris->Publish(track, state == 6 ? QStringLiteral("Paused")
-                            : state == 0 || state == -1 ? QStringLiteral("Stopped")
-                                                        : QStringLiteral("Playing"));
-}
-
 std::vector<MenuItemInfo> CQvTunaroDlg::MainMenuItems() const {
     MainMenuState state;
-    const int playState = m_core->PlayState();
-    state.playing = playState == 5 || playState == 3;
     state.signedIn = m_core->Services() && !m_core->Services()->SignedInAccount().isEmpty();
-    state.hasMusicHome = !GlobalIni().musicHome.isEmpty();
-    state.hotKeyTexts = m_hotKeyTexts;
-    if (m_skins)
-        for (size_t i = 0; i < m_skins->size(); ++i) {
-            state.skinTitles.append((*m_skins)[i].title);
-            if ((*m_skins)[i].name == m_core->Config().skin)
-                state.currentSkin = int(i);
-        }
-    return BuildMainMenu(m_core->Config(), state);
+    if (m_hotKeys)
+        state.hotKeyTexts = m_hotKeys->KeyTexts();
+    return BuildMainMenu(*m_commands, state);
 }
 
 void CQvTunaroDlg::ShowMainMenu(const QPoint &globalPos) {
@@ -1027,11 +999,6 @@ void CQvTunaroDlg::ShowMainMenu(const QPoint &globalPos) {
     }
     m_menu->Build(MainMenuItems());
     m_menu->popup(globalPos);
-}
-
-void CQvTunaroDlg::ShowBalloon(const QString &title, const QString &text) {
-    if (m_tray)
-        m_tray->showMessage(title, text, QSystemTrayIcon::Information, kBalloonMs);
 }
 
 void CQvTunaroDlg::contextMenuEvent(QContextMenuEvent *event) {
@@ -1050,28 +1017,8 @@ void CQvTunaroDlg::mouseDoubleClickEvent(QMouseEvent *event) {
 
 void CQvTunaroDlg::changeEvent(QEvent *event) {
     CAbstractMusicEventDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_tray)
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
         QMetaObject::invokeMethod(this, [this] { MinimiseToTray(); }, Qt::QueuedConnection);
-}
-
-void CQvTunaroDlg::AddTrayIcon() {
-    connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) {
-                if (state != Qt::ApplicationActive)
-                    m_deactivatedAt = QDateTime::currentSecsSinceEpoch();
-            });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_tray = new QSystemTrayIcon(windowIcon(), this);
-    m_tray->setToolTip(ProductName());
-    connect(m_tray, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason why) {
-                if (why == QSystemTrayIcon::Trigger)
-                    OnTrayClick(QDateTime::currentSecsSinceEpoch());
-                else if (why == QSystemTrayIcon::Context)
-                    ShowMainMenu(QCursor::pos());
-            });
-    m_tray->show();
 }
 
 void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
@@ -1086,7 +1033,7 @@ void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
 // Without a tray the window is minimised normally, so it can always come
 // back.
 void CQvTunaroDlg::MinimiseToTray() {
-    if (m_tray) {
+    if (HasTray()) {
         HideAll();
         return;
     }

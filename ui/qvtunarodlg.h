@@ -6,11 +6,15 @@
 // and turns every command into a core call. All playback decisions are the
 // core's.
 //
+// Its commands are one table (id -> handler, menu text, buttons, hot keys):
+// the main menu, the buttons of the window and of the mini player, the tray
+// icon, the global hot keys and the desktop's media-player bus all run them
+// through it. The tray icon, the hot keys and the bus are listeners of
+// their own that the window creates.
+//
 // It owns the satellite windows (play list, lyrics, web window, mini
-// player) and shows, hides and docks them with itself; the tray icon with
-// its menu and balloons; the global hot keys; the media-player bus
-// publication; file drops; the hand-over from a second start and the web
-// commands.
+// player) and shows, hides and docks them with itself; file drops; the
+// hand-over from a second start and the web commands.
 //
 // User-interface thread only.
 
@@ -18,6 +22,7 @@
 #include "app/webcommand.h"
 #include "skin/abstractmusiceventdialog.h"
 #include "skin/stylepopupmenu.h"
+#include "ui/maincommands.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -33,13 +38,14 @@ class CStyleMirrorTextBox;
 class CPlayTimeComponent;
 class CPlayEffectComponent;
 class AlbumStore;
-class QSystemTrayIcon;
+class CCommandTable;
+class CHotKeyListener;
+class CMprisListener;
+class CTrayListener;
 class CLyricDlg;
 class CPlayListDlg;
 class CLiveDlg;
 class CMiniPlayerDlg;
-class CGlobalHotKeys;
-class CMprisPublisher;
 class CStyleDropTarget;
 struct CSkinInfo;
 
@@ -49,32 +55,6 @@ enum MainWindowMessage {
     WM_SHOW_BALLOON = 10461,     // lParam: const QString[2] (title, text)
     WM_UPDATE_NOTICE = 10462,
     WM_RECOMMENDATION = 10463,
-};
-
-// Control identifiers of template 102 (also the command numbers).
-enum MainControlId {
-    kIdPlay = 1000,
-    kIdPause = 1001,
-    kIdStop = 1002,
-    kIdPrevious = 1003,
-    kIdNext = 1004,
-    kIdSoundOff = 1005,
-    kIdMini = 1006,
-    kIdMin = 1007,
-    kIdClose = 1008,
-    kIdToggleLrc = 1009,
-    kIdTogglePl = 1010,
-    kIdToggleLive = 1011,
-    kIdPlayTime = 1012,
-    kIdRandom = 1014,
-    kIdRepeat = 1015,
-    kIdMenu = 1017,
-    kIdPlaySlider = 1018,
-    kIdVolumeSlider = 1019,
-    kIdNowPlaying = 1024,
-    kIdPlayEffect = 1030,
-    kIdTitle = 1100,
-    kIdSoundMax = 1241,
 };
 
 class CQvTunaroDlg : public CAbstractMusicEventDialog {
@@ -89,8 +69,9 @@ public:
     // and starts the core's timers. False when a layout is missing (the
     // message was shown).
     bool Init(const QRect &restoreRect = QRect());
-    // The skins of the menu (catalogue order); may stay unset.
-    void SetSkinCatalog(const std::vector<CSkinInfo> *catalog) { m_skins = catalog; }
+    // The skins of the menu (catalogue order; null: none). The catalogue
+    // outlives the window or is replaced first.
+    void SetSkinCatalog(const std::vector<CSkinInfo> *catalog);
     // Begins the main stage: builds the web window, restores the last
     // album and position, runs the start's local-mode command (a web
     // command, may be empty) and shows the main window or the mini player.
@@ -104,8 +85,10 @@ public:
     // Stores the satellite windows' rectangles in the configuration.
     void StoreWindowRects();
 
-    // Runs one command of the window (control or menu id).
+    // Runs one command of the window (command or control id) through the
+    // command table.
     void OnCommand(int id);
+    CCommandTable *Commands() const { return m_commands; }
     // The slider messages (WM_SLIDER_MOVING / WM_SLIDER_CHANGED).
     void OnSliderMessage(int message, int sliderId, int value);
     // Mouse wheel: steps of +1 (up) or -1 (down), 5 volume each.
@@ -119,8 +102,6 @@ public:
     // Entries a web command looked up: into the current album, or (play)
     // into the preview album, playing the first.
     void AddWebEntries(WebEntries entries, bool play);
-    // A global hot key of the table (id 1..19).
-    void OnHotKey(int id);
     // Files dropped on the window: to the play list, the first one plays.
     void DropPaths(const QStringList &paths);
     // What a drop on the main window takes: playable and play-list files,
@@ -129,8 +110,6 @@ public:
     // The main menu as it would open now.
     std::vector<MenuItemInfo> MainMenuItems() const;
     void ShowMainMenu(const QPoint &globalPos);
-    // A balloon over the tray icon (information kind, 10 s).
-    void ShowBalloon(const QString &title, const QString &text);
 
     // The tray click: brings the player back when it is hidden, minimised
     // or was not just deactivated (nowSeconds is the current time);
@@ -141,7 +120,9 @@ public:
     void MinimiseToTray();
     // The application was deactivated at this time (seconds).
     void SetDeactivatedAt(qint64 seconds) { m_deactivatedAt = seconds; }
-    QSystemTrayIcon *TrayIcon() const { return m_tray; }
+    CTrayListener *Tray() const { return m_tray; }
+    CHotKeyListener *HotKeys() const { return m_hotKeys; }
+    CMprisListener *Mpris() const { return m_mpris; }
 
     // Called when the user closes the player (close button or quit).
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
@@ -149,7 +130,6 @@ public:
     void ArrangeComponents(bool first, bool restyle) override;
     void OnPlayTick() override;
     void OnPlayState(int state) override;
-    void OnSettingsChanged() override;
     void OnListsReloaded() override;
 
     // The controls (for the window's own tests and the satellite windows).
@@ -160,7 +140,6 @@ public:
     CMiniPlayerDlg *MiniPlayer() const { return m_mini.get(); }
     bool LiveWindowDue() const { return m_liveDue; }
     bool LiveTimerActive() const { return m_liveTimer.isActive(); }
-    CMprisPublisher *Mpris() const { return m_mpris; }
     CStyleSlider *PositionSlider() const { return m_positionSlider; }
     CStyleSlider *VolumeSlider() const { return m_volumeSlider; }
     CStyleMirrorTextBox *NowPlaying() const { return m_nowPlaying; }
@@ -196,14 +175,17 @@ private:
     void CentreWithSatellites();
     void ApplyOnTop();
     void SwitchSkinKeepingDock(int index);
-    void RegisterHotKeys();
-    void StartMpris();
-    void PublishNowPlaying(bool show);
+    void AddCommands();
+    void AddWindowCommands();
+    void AddSettingCommands();
+    void AddProgramCommands();
+    void StartListeners();
     bool BuildMiniPlayer();
     void ReflectPlayButtons();
     QString CurrentDisplayName() const;
     void Close();
-    void AddTrayIcon();
+    void ReapplySkin();
+    bool HasTray() const;
 
     PlayerCore *m_core;
     AlbumStore *m_store;
@@ -221,7 +203,6 @@ private:
     int m_tickCount = 0;
     int m_captionOffset = 0;
     QString m_caption;
-    QSystemTrayIcon *m_tray = nullptr;
     qint64 m_deactivatedAt = 0;
     std::function<void()> m_quit;
 
@@ -239,8 +220,9 @@ private:
     const std::vector<CSkinInfo> *m_skins = nullptr;
     CStylePopupMenu *m_menu = nullptr;
     CStyleDropTarget *m_drop = nullptr;
-    CGlobalHotKeys *m_hotKeys = nullptr;
-    CMprisPublisher *m_mpris = nullptr;
-    std::map<int, QString> m_hotKeyTexts;  // hot key id -> the binding made
+    CCommandTable *m_commands;
+    CTrayListener *m_tray = nullptr;
+    CHotKeyListener *m_hotKeys = nullptr;
+    CMprisListener *m_mpris = nullptr;
     CWebCommandWorker m_webWorker;
 };

@@ -1,10 +1,7 @@
-// The player program: wires the subsystems together and runs the
-// application object.
+// The player program: builds the application object, which owns every
+// service, with the shell of skins and windows, and runs it.
 
 #include "app/qvtunaroapp.h"
-#include "library/albumstore.h"
-#include "net/downloadbridge.h"
-#include "playback/dshowplayerwrapper.h"
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
 #include "skin/style.h"
@@ -24,11 +21,8 @@
 
 namespace {
 
+// The application for the fatal-signal handler, which no owner can reach.
 CQvTunaroApp *g_app = nullptr;
-
-// The skin catalogue of this process and the hue angle to start with.
-std::vector<CSkinInfo> g_skinCatalog;
-int g_startHue = 0;
 
 // The skin's lyric look in the configuration's terms.
 std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
@@ -68,20 +62,45 @@ void HandOver(CQvTunaroDlg *window, const HandOverMessage &message) {
         window->ShowPlayer();
 }
 
+// The skin layer and the windows of the player: the skin catalogue with the
+// hue to start with, and the parent dialog with the main window.
+class CPlayerShell : public CAppShell {
+public:
+    void SetHueAngle(int hueAngle) override { m_startHue = hueAngle; }
+
+    QStringList LoadSkinCatalog(const QString &skinsDir) override {
+        m_skins = ::LoadSkinCatalog(skinsDir);
+        QStringList names;
+        for (const CSkinInfo &skin : m_skins)
+            names.append(skin.name);
+        return names;
+    }
+
+    void ChooseSkin(const QString &name) override { StartSkin(m_skins, name, m_startHue); }
+
+    void RunParentDialog(CQvTunaroApp &app) override;
+
+    void ReleaseSkin() override { ClearAllSkinCaches(); }
+
+private:
+    std::vector<CSkinInfo> m_skins;
+    int m_startHue = 0;
+};
+
 // Builds the parent dialog and the main window and runs the event loop
 // until the player quits. A window that cannot be built ends the process
 // with -1 after the emergency save.
-void RunParentDialog(CQvTunaroApp &app) {
+void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
     app.Config()->SetSkinLyricStyleSource(CurrentSkinLyricStyle);
     InstallPopupMenuLook();
-    CTunaroParentDlg parent(app.Core(), AlbumStore::Instance());
+    CTunaroParentDlg parent(app.Core(), app.Store());
     if (!parent.Init()) {
         app.EmergencySave();
         std::fprintf(stderr, "QvTunaro: the main window cannot be built\n");
         std::_Exit(-1);
     }
-    parent.MainDlg()->SetSkinCatalog(&g_skinCatalog);
-    QObject::connect(app.Instance(), &CSingleInstance::messageReceived, parent.MainDlg(),
+    parent.MainDlg()->SetSkinCatalog(&m_skins);
+    QObject::connect(app.SingleInstance(), &CSingleInstance::messageReceived, parent.MainDlg(),
                      [&parent](const HandOverMessage &message) {
                          HandOver(parent.MainDlg(), message);
                      });
@@ -94,6 +113,7 @@ void RunParentDialog(CQvTunaroApp &app) {
     }
     std::fprintf(stderr, "QvTunaro: running\n");
     parent.Exec();
+    parent.MainDlg()->SetSkinCatalog(nullptr);
 }
 
 }  // namespace
@@ -103,40 +123,8 @@ int main(int argc, char **argv) {
     QApplication::setApplicationName(ProductName());
     UseMessageBoxWindows();
 
-    StartupHooks hooks;
-    hooks.setHueAngle = [](int angle) { g_startHue = angle; };
-    hooks.loadSkinCatalog = [] {
-        g_skinCatalog = LoadSkinCatalog(Paths().skinsDir);
-        QStringList names;
-        for (const CSkinInfo &skin : g_skinCatalog)
-            names.append(skin.name);
-        return names;
-    };
-    hooks.chooseSkin = [](const QString &name) { StartSkin(g_skinCatalog, name, g_startHue); };
-    hooks.releaseSkin = [] { ClearAllSkinCaches(); };
-    hooks.runParentDialog = RunParentDialog;
-    hooks.downloadBridge = [] { return &CDownloadBridge::Instance(); };
-    hooks.createEngine = []() -> std::unique_ptr<CMediaCoreController> {
-        return std::make_unique<CDShowPlayerWrapper>(&CDownloadBridge::Instance());
-    };
-    hooks.loadAlbums = [] {
-        AlbumStore *store = AlbumStore::Instance();
-        store->LoadAlbums();
-        store->LoadGlobal();
-        return store;
-    };
-    hooks.saveAlbums = [] {
-        AlbumStore *store = AlbumStore::Instance();
-        store->SaveAlbums();
-        store->SaveGlobal();
-    };
-    hooks.deleteSingletons = [] {
-        AlbumStore::DestroyInstance();
-        CDownloadBridge::DestroyInstance();
-    };
-
     CQvTunaroApp app(QApplication::arguments().mid(1), Paths(), InstancePaths::ForCurrentUser(),
-                     std::move(hooks));
+                     std::make_unique<CPlayerShell>());
     g_app = &app;
     SkinEventHooks skinHooks;
     skinHooks.storeSkinName = [&app](const QString &name) {

@@ -44,7 +44,8 @@ protected:
         return MakeTone(mp3, seconds, 440) ? mp3 : QString();
     }
 
-    std::unique_ptr<PlayerCore> MakeCore(int playMode, bool repeat) {
+    std::unique_ptr<PlayerCore> MakeCore(int playMode, bool repeat,
+                                         const std::function<void(AppConfig &)> &adjust = {}) {
         PathEnvironment env;
         env.home = m_dir.filePath("home");
         auto config = std::make_unique<AppConfig>(
@@ -52,6 +53,8 @@ protected:
         config->downloadPath = m_dir.filePath("dl");
         config->playMode = playMode;
         config->repeat = repeat ? 1 : 0;
+        if (adjust)
+            adjust(*config);
         auto engine = std::make_unique<CDShowPlayerWrapper>(m_bridge.get(), QString(QV_DIST_DIR) + "/");
         auto core = std::make_unique<PlayerCore>(std::move(config), std::move(engine),
                                                  m_bridge.get(), nullptr);
@@ -71,6 +74,18 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(CorePlaybackTest, TheEngineStartsWithTheConfiguredEqualiser) {
+    auto core = MakeCore(1, false, [](AppConfig &config) {
+        config.eqEnable = 1;
+        config.eqValues[3] = -4.5f;
+    });
+    CEqualizer *eq = core->Engine()->Equalizer();
+    ASSERT_TRUE(eq);
+    EXPECT_TRUE(eq->Enabled());
+    EXPECT_FLOAT_EQ(eq->BandGain(3), -4.5f);
+    EXPECT_FLOAT_EQ(eq->BandGain(0), 0.0f);
+}
 
 TEST_F(CorePlaybackTest, InOrderWithoutRepeatStopsOnTheLastEntry) {
     const QString a = Tone("a", 1), b = Tone("b", 1);

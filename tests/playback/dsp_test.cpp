@@ -28,7 +28,7 @@ double Rms(const std::vector<std::int16_t> &s, size_t from) {
 // Runs a whole sine through the equaliser with one band set; returns the
 // output level relative to the input (after the filters settled).
 double Response(double hz, int band, float dB) {
-    CEqualizer &eq = CEqualizer::Instance();
+    CEqualizer eq;
     eq.InitEqualizer(kEqBands);
     eq.ResetLimiter();
     eq.SetEnabled(true);
@@ -44,7 +44,7 @@ double Response(double hz, int band, float dB) {
 }  // namespace
 
 TEST(Equalizer, FlatGainsLeaveTheSignalUntouched) {
-    CEqualizer &eq = CEqualizer::Instance();
+    CEqualizer eq;
     eq.InitEqualizer(kEqBands);
     eq.SetEnabled(true);
     auto s = Sine(440, 44100, 4096, 20000, 2);
@@ -64,7 +64,7 @@ TEST(Equalizer, BandsBoostAndCutTheirOwnFrequencies) {
 }
 
 TEST(Equalizer, LoudBoostsSaturateAndTheLimiterOnlyFalls) {
-    CEqualizer &eq = CEqualizer::Instance();
+    CEqualizer eq;
     eq.InitEqualizer(kEqBands);
     eq.ResetLimiter();
     eq.SetEnabled(true);

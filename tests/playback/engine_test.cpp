@@ -94,19 +94,6 @@ double TapGain(CWaveDataFilter &tap, double hz) {
     return Rms(out, out.size() / 2) / Rms(in, in.size() / 2);
 }
 
-// Restores the process-wide equaliser after a test.
-struct EqualizerGuard {
-    EqualizerGuard() {
-        CEqualizer::Instance().InitEqualizer(kEqBands);
-        CEqualizer::Instance().ResetLimiter();
-    }
-    ~EqualizerGuard() {
-        CEqualizer::Instance().SetEnabled(false);
-        CEqualizer::Instance().InitEqualizer(kEqBands);
-        CEqualizer::Instance().ResetLimiter();
-    }
-};
-
 QByteArray Be(quint32 v, int bytes) {
     QByteArray b;
     for (int i = bytes - 1; i >= 0; --i)
@@ -128,7 +115,9 @@ QByteArray OneNoteMidi() {
 }  // namespace
 
 TEST(WaveTap, AcceptsOnlyPcmEqualisesAndCapturesOrDrops) {
-    CWaveDataFilter tap;
+    CEqualizer eq;
+    eq.InitEqualizer(kEqBands);
+    CWaveDataFilter tap(&eq);
     EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 2, false)), S_OK);
     EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 3, false)), S_OK);  // 24-bit: passed, not captured
     EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 4, true)), E_INVALIDARG);
@@ -140,8 +129,6 @@ TEST(WaveTap, AcceptsOnlyPcmEqualisesAndCapturesOrDrops) {
     ASSERT_EQ(tap.SetCaptureFormat(MakePcmMediaType(2, 44100, 2, false)), S_OK);
     EXPECT_EQ(tap.ChannelCount(), 2);
 
-    EqualizerGuard guard;
-    CEqualizer &eq = CEqualizer::Instance();
     eq.SetEnabled(true);
     // All bands at 0 dB: the samples pass untouched.
     EXPECT_NEAR(TapGain(tap, 1000), 1.0, 1e-9);

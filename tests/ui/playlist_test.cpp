@@ -55,7 +55,6 @@ protected:
 
     void TearDown() override {
         SetMessagePresenter(m_previous);
-        CEntryClipboard::Instance().Clear();
         m_window.reset();
         m_core.reset();
         m_store.reset();

@@ -17,11 +17,17 @@
 #include "ui/playeffectcomponent.h"
 #include "ui/playtimecomponent.h"
 
+#include "app/playstate.h"
+#include "platform/gui/globalhotkeys.h"
+#include "platform/mpris.h"
 #include "ui/closereminddlg.h"
+#include "ui/commandtable.h"
+#include "ui/hotkeylistener.h"
 #include "ui/lyricdlg.h"
 #include "ui/livedlg.h"
 #include "ui/mainmenu.h"
 #include "ui/minidlg.h"
+#include "ui/mprislistener.h"
 #include "ui/playlistdlg.h"
 #include "ui/windowrects.h"
 
@@ -111,6 +117,9 @@ protected:
 
     AppConfig &Config() { return m_core->Config(); }
 
+    // A global hot key pressed, as the key grab reports it.
+    void PressHotKey(int id) { emit m_window->HotKeys()->Keys()->activated(id); }
+
     Album *CurrentAlbum() const { return m_store->FindAlbum(m_store->CurrentAlbumId()); }
     // Hands text over as a second start would, and waits until the current
     // album holds count entries.
@@ -138,7 +147,9 @@ TEST_F(MainWindowTest, ModeCommandsChangeTheConfigurationTheQueueAndTheButtons) 
     };
     const Case cases[] = {
         {kIdRandom, 1, 2, true}, {kIdRandom, 2, 1, false}, {kIdRandom, 0, 2, true},
-        {32880, 2, 0, false},    {32882, 0, 1, false},     {32881, 1, 2, true},
+        {kMenuModeSingle, 2, 0, false},
+        {kMenuModeInOrder, 0, 1, false},
+        {kMenuModeShuffle, 1, 2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
@@ -150,8 +161,8 @@ TEST_F(MainWindowTest, ModeCommandsChangeTheConfigurationTheQueueAndTheButtons) 
     }
     // A mode that is already set changes nothing (the queue keeps its order).
     m_core->Queue().SetRandom(true);
-    Config().playMode = 0;
-    m_window->OnCommand(32880);
+    Config().playMode = kPlayModeSingle;
+    m_window->OnCommand(kMenuModeSingle);
     EXPECT_TRUE(m_core->Queue().Random());
 
     Config().repeat = 1;
@@ -159,16 +170,16 @@ TEST_F(MainWindowTest, ModeCommandsChangeTheConfigurationTheQueueAndTheButtons) 
     EXPECT_EQ(Config().repeat, 0);
     EXPECT_FALSE(m_core->Queue().Repeat());
     EXPECT_FALSE(m_window->Button(kIdRepeat)->IsChecked());
-    m_window->OnCommand(32883);
+    m_window->OnCommand(kMenuRepeat);
     EXPECT_EQ(Config().repeat, 1);
     EXPECT_TRUE(m_core->Queue().Repeat());
 
     // Transparency presets: 0 % is opaque, 30 % gives 255 - 76.
-    m_window->OnCommand(32892);
+    m_window->OnCommand(kMenuTransparentFirst);
     EXPECT_EQ(Config().transparent, 255);
-    m_window->OnCommand(32895);
+    m_window->OnCommand(kMenuTransparentFirst + 3);
     EXPECT_EQ(Config().transparent, 179);
-    m_window->OnCommand(32901);
+    m_window->OnCommand(kMenuTransparentLast);
     EXPECT_EQ(Config().transparent, 255 - 229);
 
     // Satellite toggles flip the setting and the button.
@@ -188,8 +199,8 @@ TEST_F(MainWindowTest, VolumeFromWheelSlidersAndCommandsIsClampedAndUnmutes) {
         {97, [&] { m_window->OnWheelSteps(1); }, 100},
         {3, [&] { m_window->OnWheelSteps(-1); }, 0},
         {50, [&] { m_window->OnWheelSteps(1); }, 55},
-        {90, [&] { m_window->OnCommand(32877); }, 100},
-        {10, [&] { m_window->OnCommand(32878); }, 0},
+        {90, [&] { m_window->OnCommand(kMenuVolumeUp); }, 100},
+        {10, [&] { m_window->OnCommand(kMenuVolumeDown); }, 0},
         {20, [&] { m_window->OnCommand(kIdSoundMax); }, 100},
         {20, [&] { m_window->OnSliderMessage(WM_SLIDER_MOVING, kIdVolumeSlider, 40); }, 40},
         {20, [&] { m_window->OnSliderMessage(WM_SLIDER_CHANGED, kIdVolumeSlider, 130); }, 100},
@@ -217,14 +228,14 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
     Album *album = CurrentAlbum();
     m_window->OnHandOverText("openUrl&x&y");  // a malformed web command: ignored
     ASSERT_TRUE(HandOver("add " + b, 1));
-    EXPECT_EQ(m_core->PlayState(), 0);
+    EXPECT_EQ(m_core->PlayState(), kPlayIdle);
     EXPECT_TRUE(m_window->Button(kIdPlay)->isVisible());
 
     Config().repeat = 1;
     Config().playMode = 1;
     ASSERT_TRUE(HandOver("play  " + a + " ", 2));
     ASSERT_TRUE(WaitFor([&] { return m_core->Queue().Current() == album->EntryAt(1); }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == 5; }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == kPlayPlaying; }, 10000));
     EXPECT_TRUE(m_window->Button(kIdPause)->isVisible());
     EXPECT_FALSE(m_window->Button(kIdPlay)->isVisible());
     EXPECT_TRUE(WaitFor(
@@ -248,15 +259,15 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
 
     // Pause and play again through the same button pair.
     m_window->OnCommand(kIdPause);
-    ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == 6; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == kPlayPaused; }, 5000));
     EXPECT_TRUE(m_window->Button(kIdPlay)->isVisible());
     m_window->OnCommand(kIdPlay);
-    ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == 5; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == kPlayPlaying; }, 5000));
 
     // Next wraps to the first entry (in order, repeat on).
     m_window->OnCommand(kIdNext);
     ASSERT_TRUE(WaitFor(
-        [&] { return m_core->Queue().Current() == album->EntryAt(0) && m_core->PlayState() == 5; },
+        [&] { return m_core->Queue().Current() == album->EntryAt(0) && m_core->PlayState() == kPlayPlaying; },
         10000));
 
     m_window->OnCommand(kIdStop);
@@ -271,12 +282,12 @@ TEST_F(MainWindowTest, TheEighthBufferingReportPlaysTheNextEntry) {
     ASSERT_TRUE(HandOver("add " + b, 2));
     Album *album = CurrentAlbum();
     m_core->Queue().SetEntries({album->EntryAt(0), album->EntryAt(1)}, 0);
-    m_window->OnPlayState(1);
+    m_window->OnPlayState(kPlayStarting);
     for (int i = 0; i < 7; ++i)
-        m_window->OnPlayState(3);
+        m_window->OnPlayState(kPlayBuffering);
     EXPECT_EQ(m_window->NowPlaying()->Text(), QStringLiteral("文件缓冲中..."));
     EXPECT_EQ(m_core->Queue().Current(), album->EntryAt(0));
-    m_window->OnPlayState(3);
+    m_window->OnPlayState(kPlayBuffering);
     EXPECT_EQ(m_core->Queue().Current(), album->EntryAt(1));
     EXPECT_EQ(m_window->BufferingCount(), 0);  // the next track starts counting afresh
     m_core->Stop();
@@ -374,9 +385,9 @@ TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) 
     EXPECT_FALSE(m_window->LiveWindow()->isVisible());
     EXPECT_TRUE(m_window->LiveTimerActive());
 
-    m_window->OnCommand(32884);
+    m_window->OnCommand(kMenuTogglePlayList);
     EXPECT_FALSE(list->isVisible());
-    m_window->OnHotKey(3);
+    PressHotKey(kHotKeyPlayList);
     EXPECT_TRUE(list->isVisible());
     m_window->OnCommand(kIdToggleLive);  // off: the pending showing is dropped
     EXPECT_FALSE(m_window->LiveTimerActive());
@@ -390,9 +401,9 @@ TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) 
     EXPECT_TRUE(m_window->MiniPlayer()->isVisible());
     for (QWidget *w : std::initializer_list<QWidget *>{m_window.get(), list, lyric, m_window->LiveWindow()})
         EXPECT_FALSE(w->isVisible());
-    m_window->OnHotKey(3);
+    PressHotKey(kHotKeyPlayList);
     EXPECT_EQ(Config().showPl, 1);
-    m_window->OnHotKey(1);
+    PressHotKey(kHotKeyMiniMode);
     EXPECT_EQ(Config().miniMode, 0);
     EXPECT_FALSE(m_window->MiniPlayer()->isVisible());
     EXPECT_TRUE(m_window->isVisible() && list->isVisible() && lyric->isVisible());
@@ -459,7 +470,7 @@ TEST_F(MainWindowTest, WebCommandsLookUpTheirEntriesAndPlayFromThePreviewAlbum) 
 }
 
 TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
-    Config().playMode = 2;
+    Config().playMode = kPlayModeShuffle;
     Config().repeat = 0;
     Config().transparent = 179;
     Config().playEffect = -1;
@@ -473,14 +484,109 @@ TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
         return nullptr;
     };
     const auto menu = m_window->MainMenuItems();
-    const std::pair<int, bool> checks[] = {{32882, true}, {32881, false}, {32883, false},
-                                           {32895, true}, {32892, false}, {33018, true}};
+    const std::pair<int, bool> checks[] = {
+        {kMenuModeShuffle, true},           {kMenuModeInOrder, false},
+        {kMenuRepeat, false},               {kMenuTransparentFirst + 3, true},
+        {kMenuTransparentFirst, false},     {kMenuVisualiserOff, true}};
     for (const auto &[id, checked] : checks) {
         SCOPED_TRACE(id);
         const MenuItemInfo *item = find(menu, id, find);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->checked, checked);
     }
+}
+
+// Menus, buttons, hot keys and the desktop's bus all reach the window
+// through its command table: every item and key names a command of it, and
+// each source runs the same command as the others.
+TEST_F(MainWindowTest, EveryMenuItemButtonHotKeyAndBusRequestRunsACommandOfTheTable) {
+    const auto catalog = LoadSkinCatalog(QString(QV_SOURCE_DIR) + "/skins/");
+    m_window->SetSkinCatalog(&catalog);
+    const CCommandTable &commands = *m_window->Commands();
+    int items = 0;
+    auto walk = [&](const std::vector<MenuItemInfo> &menu, auto &self) -> void {
+        for (const MenuItemInfo &item : menu) {
+            if (!item.submenu.empty()) {
+                self(item.submenu, self);
+                continue;
+            }
+            if (item.separator || (item.id == 0 && !item.enabled))  // the "no skins" line
+                continue;
+            SCOPED_TRACE(item.text.toStdString());
+            const Command *command = commands.Find(item.id);
+            ASSERT_TRUE(command);
+            EXPECT_EQ(command->id, item.id);
+            EXPECT_EQ(item.text.section(QLatin1Char('\t'), 0, 0), command->Text());
+            ++items;
+        }
+    };
+    walk(m_window->MainMenuItems(), walk);
+    // A menu id the table lacks would drop its item: the 39 program items
+    // and the skins are all there.
+    EXPECT_EQ(items, 39 + int(catalog.size()));
+
+    // The hot keys of the settings page and the command each runs.
+    const std::pair<int, int> hotKeys[] = {
+        {kHotKeyMiniMode, kMenuMiniMode},      {kHotKeyLyric, kMenuToggleLyric},
+        {kHotKeyPlayList, kMenuTogglePlayList}, {kHotKeyLive, kMenuToggleLive},
+        {kHotKeyQuit, kMenuQuit},              {kHotKeyReapplySkin, kCommandReapplySkin},
+        {kHotKeyVolumeUp, kMenuVolumeUp},      {kHotKeyVolumeDown, kMenuVolumeDown},
+        {kHotKeyPlayPause, kMenuPlayPause},    {kHotKeyMediaPlayPause, kMenuPlayPause},
+        {kHotKeyStop, kMenuStop},              {kHotKeyMediaStop, kMenuStop},
+        {kHotKeyPrevious, kMenuPrevious},      {kHotKeyMediaPrevious, kMenuPrevious},
+        {kHotKeyNext, kMenuNext},              {kHotKeyMediaNext, kMenuNext},
+    };
+    for (const auto &[key, command] : hotKeys) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(commands.FindByHotKey(key));
+        EXPECT_EQ(commands.FindByHotKey(key)->id, command);
+    }
+
+    // What ran, whoever asked.
+    std::vector<int> ran;
+    QObject::connect(m_window->Commands(), &CCommandTable::commandRun,
+                     [&](int id) { ran.push_back(id); });
+    CMprisPublisher *bus = m_window->Mpris()->Publisher();
+    m_window->OnCommand(kIdMini);
+    CMiniPlayerDlg *mini = m_window->MiniPlayer();
+    ASSERT_TRUE(mini);
+    auto click = [](CStyleButton *button) {
+        ASSERT_TRUE(button);
+        button->Click();
+    };
+    struct Case {
+        const char *source;
+        std::function<void()> act;
+        int command;
+    };
+    const Case cases[] = {
+        {"menu", [&] { m_window->OnCommand(kMenuPlayPause); }, kMenuPlayPause},
+        {"play button", [&] { click(m_window->Button(kIdPlay)); }, kMenuPlayPause},
+        {"pause button", [&] { click(m_window->Button(kIdPause)); }, kMenuPlayPause},
+        {"mini play", [&] { click(mini->Button("play")); }, kMenuPlayPause},
+        {"media key", [&] { PressHotKey(kHotKeyMediaPlayPause); }, kMenuPlayPause},
+        {"bus", [&] { emit bus->playPauseRequested(); }, kMenuPlayPause},
+        {"bus play", [&] { emit bus->playRequested(); }, kMenuPlayPause},
+        {"mini stop", [&] { click(mini->Button("stop")); }, kMenuStop},
+        {"stop key", [&] { PressHotKey(kHotKeyStop); }, kMenuStop},
+        {"bus stop", [&] { emit bus->stopRequested(); }, kMenuStop},
+        {"mini next", [&] { click(mini->Button("next")); }, kMenuNext},
+        {"bus next", [&] { emit bus->nextRequested(); }, kMenuNext},
+        {"mini previous", [&] { click(mini->Button("previous")); }, kMenuPrevious},
+        {"bus previous", [&] { emit bus->previousRequested(); }, kMenuPrevious},
+        {"mini mute", [&] { click(mini->Button("sound_off")); }, kMenuMute},
+        {"mute button", [&] { click(m_window->Button(kIdSoundOff)); }, kMenuMute},
+        {"bus raise", [&] { emit bus->raiseRequested(); }, kCommandShowPlayer},
+        {"mini resume", [&] { click(mini->Button("resume")); }, kMenuMiniMode},
+        {"mini key", [&] { PressHotKey(kHotKeyMiniMode); }, kMenuMiniMode},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        ran.clear();
+        c.act();
+        EXPECT_EQ(ran, std::vector<int>{c.command});
+    }
+    m_window->SetSkinCatalog(nullptr);
 }
 
 TEST(MainWindowDrops, TakePlayableAndPlayListFilesAndFolders) {

@@ -5,9 +5,11 @@
 #include "ui/closereminddlg.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
+#include "ui/maincommands.h"
 #include "ui/minidlg.h"
 
 #include "app/playercore.h"
+#include "app/playstate.h"
 #include "library/musicentry.h"
 #include "skin/layout.h"
 #include "skin/layoutvalues.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -28,8 +31,11 @@ protected:
         const QString skins = QString(QV_SOURCE_DIR) + "/skins/";
         SetSkinsRoot(skins);
         ASSERT_EQ(StartSkin(LoadSkinCatalog(skins), "dark", 0), "dark");
-        m_core =
-            std::make_unique<PlayerCore>(std::make_unique<AppConfig>(), nullptr, nullptr, nullptr);
+        PathEnvironment env;
+        env.home = m_dir.filePath("home");
+        m_paths = ComputeAppPaths(m_dir.filePath("install/QvTunaro"), env, true);
+        m_core = std::make_unique<PlayerCore>(std::make_unique<AppConfig>(m_paths), nullptr,
+                                              nullptr, nullptr);
         m_entry.name = QStringLiteral("Song");
         m_entry.author = QStringLiteral("Singer");
         m_entry.localPath = QStringLiteral("/nowhere/song.mp3");
@@ -49,6 +55,8 @@ protected:
         return box;
     }
 
+    QTemporaryDir m_dir;
+    AppPaths m_paths;
     std::unique_ptr<PlayerCore> m_core;
     MusicEntry m_entry;
 };
@@ -75,7 +83,7 @@ TEST_F(SatelliteTest, CloseReminderStoresTheChoiceOnlyOnOk) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        AppConfig config;
+        AppConfig config(m_paths);
         config.minimizeSys = c.minimizeSysBefore;
         config.remindClose = 1;
         CCloseRemindDlg dialog(&config);
@@ -98,7 +106,7 @@ TEST_F(SatelliteTest, CloseReminderStoresTheChoiceOnlyOnOk) {
         EXPECT_EQ(config.remindClose, c.remindCloseAfter);
     }
     // Ask runs the dialog modally until it ends: OK from inside the loop.
-    AppConfig asked;
+    AppConfig asked(m_paths);
     asked.minimizeSys = 1;
     auto clickInDialog = [](const char *id) {
         for (QWidget *window : QApplication::topLevelWidgets())
@@ -115,7 +123,7 @@ TEST_F(SatelliteTest, CloseReminderStoresTheChoiceOnlyOnOk) {
     EXPECT_EQ(asked.minimizeSys, 0);
 
     // The texts the skin gives the dialog.
-    AppConfig config;
+    AppConfig config(m_paths);
     CCloseRemindDlg dialog(&config);
     ASSERT_TRUE(dialog.Init());
     EXPECT_EQ(dialog.Control("remindText")->Caption(),
@@ -132,8 +140,10 @@ TEST_F(SatelliteTest, MiniPlayerSendsTheMainWindowCommands) {
     std::vector<int> sent;
     mini.SetCommandHandler([&](int id) { sent.push_back(id); });
     const std::pair<const char *, int> buttons[] = {
-        {"previous", 1003},  {"play", 1000},    {"pause", 1001}, {"next", 1004}, {"stop", 1002},
-        {"sound_off", 1005}, {"resume", 32887}, {"list", 1017},  {"min", 1007},  {"close", 1008},
+        {"previous", kIdPrevious}, {"play", kIdPlay},          {"pause", kIdPause},
+        {"next", kIdNext},         {"stop", kIdStop},          {"sound_off", kIdSoundOff},
+        {"resume", kMenuMiniMode}, {"list", kIdMenu},          {"min", kIdMin},
+        {"close", kIdClose},
     };
     for (const auto &[id, command] : buttons) {
         SCOPED_TRACE(id);
@@ -160,11 +170,11 @@ TEST_F(SatelliteTest, MiniPlayerFollowsThePlayState) {
         bool scrolling;
     };
     const Case cases[] = {
-        {2, "Singer - Song ( 加载中... )", false, false},
-        {3, "Singer - Song ( 缓冲中... )", true, false},
-        {5, "Singer - Song", true, true},
-        {6, "Singer - Song", false, false},
-        {8, "Singer - Song", false, false},
+        {kPlayFetching, "Singer - Song ( 加载中... )", false, false},
+        {kPlayBuffering, "Singer - Song ( 缓冲中... )", true, false},
+        {kPlayPlaying, "Singer - Song", true, true},
+        {kPlayPaused, "Singer - Song", false, false},
+        {kPlayStopped, "Singer - Song", false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
@@ -191,7 +201,7 @@ TEST_F(SatelliteTest, LyricWindowPaintsItsMessageCentredInTheLyricLook) {
 
     // A new track shows its name until a lyric comes.
     SetCurrentEntry();
-    m_core->OnEngineState(1);
+    m_core->OnEngineState(kPlayStarting);
     EXPECT_EQ(lyric.MessageText(), QStringLiteral("Singer - Song"));
 
     // The user's own look: red text on a dark blue ground, centred.
