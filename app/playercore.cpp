@@ -105,7 +105,10 @@ bool PlayerCore::Initialize() {
     if (m_initialized)
         return true;
     if (!m_engine || !m_engine->Initialize()) {
-        ShowMessage(EngineStartFailedMessage(), ProductName(), MessageIcon::Information);
+        // Said once: the player goes on without playback.
+        if (!m_engineFailed)
+            ShowMessage(EngineStartFailedMessage(), ProductName(), MessageIcon::Information);
+        m_engineFailed = true;
         return false;
     }
     m_initialized = true;

@@ -160,6 +160,7 @@ private:
     bool WaitCancellable(int ms);
 
     bool m_initialized = false;
+    bool m_engineFailed = false;  // the engine could not start (the user was told)
     CPlayerEventHub m_hub;
     std::unique_ptr<CMediaCoreController> m_engine;
     PlayQueue m_queue;

@@ -234,6 +234,17 @@ void CQvTunaroApp::ExitInstance() {
     m_instance.reset();
 }
 
+QString SkinFallbackMessage(const QString &broken, const QString &used) {
+    return QString::fromUtf8("皮肤“%1”已损坏，无法使用，已改用皮肤“%2”。").arg(broken, used);
+}
+
+void CQvTunaroApp::SaveNow() {
+    if (m_secondInstance)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_emergencyLock);
+    SaveAll();
+}
+
 void CQvTunaroApp::EmergencySave() {
     if (m_secondInstance)
         return;

@@ -61,6 +61,8 @@ public:
     // Saves what can be saved when the process is about to die. Does nothing
     // in a second instance; runs at most once at a time.
     void EmergencySave();
+    // Saves albums and settings now (the exit routine saves again).
+    void SaveNow();
 
     const StartupOptions &Options() const { return m_options; }
     AppConfig *Config() { return m_core ? &m_core->Config() : nullptr; }
@@ -108,6 +110,10 @@ void RemoveStaleSaves(const AppPaths &paths);
 // The skin to use: the configured one when the catalogue has it, else the
 // catalogue's first (empty when the catalogue is empty).
 QString ChooseSkinName(const QString &configured, const QStringList &catalog);
+
+// The message when the chosen skin cannot build the windows and another is
+// used instead.
+QString SkinFallbackMessage(const QString &broken, const QString &used);
 
 // The question asked when the running player does not answer a second start.
 QString HungPlayerMessage();

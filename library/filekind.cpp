@@ -23,7 +23,7 @@ const QStringList &PlayableExtensions() {
 
 const QVector<FileTypeDescription> &FileTypeDescriptions() {
     static const QVector<FileTypeDescription> list = {
-        {{"mp3", "mp2"}, QStringLiteral("MP3 音频文件(mp3;mp2)")},
+        {{"mp3"}, QStringLiteral("MP3 音频文件(mp3)")},
         {{"wma", "asf"}, QStringLiteral("Windows Media 音频文件(wma;asf)")},
         {{"ape"}, QStringLiteral("Monkey's Audio 音频文件(ape)")},
         {{"cue"}, QStringLiteral("CUE 索引文件(cue)")},
@@ -36,7 +36,8 @@ const QVector<FileTypeDescription> &FileTypeDescriptions() {
         {{"m4a", "m4b", "aac"}, QStringLiteral("AAC 音频文件(m4a;m4b;aac)")},
         {{"aif", "aiff", "aifc"}, QStringLiteral("AIFF 音频文件(aif;aiff;aifc)")},
         {{"mpc"}, QStringLiteral("Musepack 音频文件(mpc)")},
-        {{"ac3", "mka", "caf", "au", "dsf"}, QStringLiteral("其他音频文件(ac3;mka;caf;au;dsf)")},
+        {{"mp2", "ac3", "mka", "caf", "au", "dsf"},
+         QStringLiteral("其他音频文件(mp2;ac3;mka;caf;au;dsf)")},
         {{"mod", "xm", "it", "s3m"}, QStringLiteral("音轨模块文件(mod;xm;it;s3m)")},
     };
     return list;

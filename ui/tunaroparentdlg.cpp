@@ -24,8 +24,11 @@ void CTunaroParentDlg::StoreMainRect() {
 }
 
 bool CTunaroParentDlg::Init() {
-    if (!m_core || !m_core->Initialize())
+    if (!m_core)
         return false;
+    // Without a working engine (no sound device, a codec library missing)
+    // the player still runs: the core told the user, and nothing plays.
+    m_core->Initialize();
     m_main = std::make_unique<CQvTunaroDlg>(m_core, m_store);
     if (!m_main->Init(UsableRect(m_core->Config().mainDlgRect))) {
         m_main.reset();

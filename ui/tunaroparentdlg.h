@@ -24,9 +24,9 @@ public:
     CTunaroParentDlg(PlayerCore *core, AlbumStore *store);
     ~CTunaroParentDlg() override;
 
-    // Initialises the core and builds the main window (hidden), restoring
-    // mainDlgRect. False when the core or a window cannot be built: the
-    // caller runs the emergency save and ends the process with -1.
+    // Initialises the core (a failed engine only means no playback) and
+    // builds the main window (hidden), restoring mainDlgRect. False when a
+    // window cannot be built from the current skin.
     bool Init();
     // Enters the main stage: builds the web window, restores the last
     // position and shows the main window (or the mini player). False when a

@@ -83,37 +83,63 @@ public:
     void ReleaseSkin() override { ClearAllSkinCaches(); }
 
 private:
+    std::unique_ptr<CTunaroParentDlg> BuildWindows(CQvTunaroApp &app);
+
     std::vector<CSkinInfo> m_skins;
     int m_startHue = 0;
 };
 
+// The parent dialog with the main window, from the chosen skin or, when a
+// layout of it is damaged, from the next skin of the catalogue that builds
+// (the user is told which). Null when no skin builds.
+std::unique_ptr<CTunaroParentDlg> CPlayerShell::BuildWindows(CQvTunaroApp &app) {
+    const QString chosen = app.Config()->skin;
+    QStringList order{chosen};
+    for (const CSkinInfo &skin : m_skins)
+        if (!order.contains(skin.name))
+            order << skin.name;
+    for (const QString &name : order) {
+        if (name != chosen) {
+            StartSkin(m_skins, name, m_startHue);
+            app.Config()->skin = name;
+            ShowMessage(SkinFallbackMessage(chosen, name), ProductName(), MessageIcon::Warning);
+        }
+        auto parent = std::make_unique<CTunaroParentDlg>(app.Core(), app.Store());
+        if (parent->Init())
+            return parent;
+    }
+    return nullptr;
+}
+
 // Builds the parent dialog and the main window and runs the event loop
-// until the player quits. A window that cannot be built ends the process
-// with -1 after the emergency save.
+// until the player quits. When no skin can build the windows the process
+// ends with -1 after the emergency save.
 void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
     app.Config()->SetSkinLyricStyleSource(CurrentSkinLyricStyle);
     InstallPopupMenuLook();
-    CTunaroParentDlg parent(app.Core(), app.Store());
-    if (!parent.Init()) {
+    std::unique_ptr<CTunaroParentDlg> parent = BuildWindows(app);
+    if (!parent) {
         app.EmergencySave();
         std::fprintf(stderr, "QvTunaro: the main window cannot be built\n");
         std::_Exit(-1);
     }
-    parent.MainDlg()->SetSkinCatalog(&m_skins);
-    QObject::connect(app.SingleInstance(), &CSingleInstance::messageReceived, parent.MainDlg(),
-                     [&parent](const HandOverMessage &message) {
-                         HandOver(parent.MainDlg(), message);
-                     });
+    CQvTunaroDlg *main = parent->MainDlg();
+    main->SetSkinCatalog(&m_skins);
+    QObject::connect(app.SingleInstance(), &CSingleInstance::messageReceived, main,
+                     [main](const HandOverMessage &message) { HandOver(main, message); });
     QuitEventLoopOnTermination();
     QApplication::setQuitOnLastWindowClosed(false);
-    if (!parent.EnterMainStage(app.Options().localCommand)) {
+    if (!parent->EnterMainStage(app.Options().localCommand)) {
         app.EmergencySave();
         std::fprintf(stderr, "QvTunaro: the web window cannot be built\n");
         std::_Exit(-1);
     }
     std::fprintf(stderr, "QvTunaro: running\n");
-    parent.Exec();
-    parent.MainDlg()->SetSkinCatalog(nullptr);
+    parent->Exec();
+    // Saved before the windows, and the workers they own, are torn down: a
+    // worker stuck on a slow file must not cost the session's changes.
+    app.SaveNow();
+    main->SetSkinCatalog(nullptr);
 }
 
 }  // namespace

@@ -168,6 +168,28 @@ TEST_F(PlayerProcessTest, ASecondStartSaysSoWhenTheRunningPlayerDoesNotAnswer) {
     ASSERT_TRUE(first->waitForFinished(15000));
 }
 
+// A damaged layout of the chosen skin, or an engine that cannot start, is
+// no reason to end: the player runs with the next skin, or without sound,
+// and says so.
+TEST_F(PlayerProcessTest, ADamagedSkinOrAMissingEngineLeavesAPlayerThatRuns) {
+    AddSkin();
+    ASSERT_TRUE(CopyTree(QString(QV_SOURCE_DIR) + "/skins/light", m_install + "skins/light"));
+    ASSERT_TRUE(WriteFileBytes(m_install + "skins/dark/main.xml", "<layouts><layout id='10"));
+    ASSERT_TRUE(WriteFileBytes(m_install + "config/config.xml",
+                               "<?xml version='1.0'?><config><main><skin>dark</skin></main></config>"));
+    ASSERT_TRUE(QFile::remove(m_install + "libWMFDemux.so"));  // the engine cannot start
+    QProcess *player = Start({"-local", ""});
+    QByteArray err;
+    ASSERT_TRUE(WaitRunning(player, err)) << err.constData();
+    EXPECT_TRUE(err.contains(SkinFallbackMessage("dark", "light").toUtf8())) << err.constData();
+    EXPECT_TRUE(err.contains(EngineStartFailedMessage().toUtf8()));
+    EXPECT_EQ(err.count(EngineStartFailedMessage().toUtf8()), 1);
+    player->terminate();
+    ASSERT_TRUE(player->waitForFinished(15000));
+    EXPECT_EQ(player->exitCode(), 0);
+    EXPECT_TRUE(ReadFileBytes(m_install + "config/config.xml").contains("<skin>light</skin>"));
+}
+
 TEST_F(PlayerProcessTest, AFatalSignalSavesAndLeavesADump) {
     AddSkin();
     QProcess *player = Start({"-local", ""});
