@@ -91,7 +91,7 @@ void CPlayerEventHub::Broadcast(const PlayerEvent &event, bool post) {
         if (!ref.OnTargetThread()) {
             PlayerEvent copy = event;
             copy.entry = nullptr;  // entries are not the worker's to hand out
-            ref.Post(WM_PLAYER_EVENT, copy.type, MakePayload(std::move(copy)));
+            ref.Post(WM_PLAYER_EVENT, event.type, MakePayload(std::move(copy)));
         } else if (post) {
             ref.Post(WM_PLAYER_EVENT, event.type, MakePayload(event));
         } else if (auto *receiver = static_cast<CPlayerEventReceiver *>(ref.TargetOnItsThread())) {

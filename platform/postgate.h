@@ -22,6 +22,14 @@
 
 class QThread;
 
+// ThreadSanitizer cannot see the lock inside Qt's event queue (Qt's mutexes
+// are futexes it does not observe unless Qt itself was built for it), so it
+// takes every posted event's hand-over between threads for a data race.
+// The poster marks the event just before posting it; the receiver marks it
+// before reading or freeing it. Both do nothing in other builds.
+void MarkEventHandedOver(const QEvent *event);
+void MarkEventTakenOver(const QEvent *event);
+
 class CPostGate {
 public:
     // Opens a gate to target (its thread is remembered). Call on target's

@@ -16,6 +16,8 @@ public:
           m_wParam(wParam),
           m_lParam(lParam),
           m_payload(std::move(payload)) {}
+    // Freed on the target's thread when the target dies first.
+    ~WindowMessageEvent() override { MarkEventTakenOver(this); }
     int m_message;
     std::intptr_t m_wParam;
     std::intptr_t m_lParam;
@@ -36,6 +38,7 @@ CMessageTarget::~CMessageTarget() {
 CMessageTargetRef CMessageTarget::Ref() const { return CMessageTargetRef(m_gate); }
 
 bool CMessageTarget::event(QEvent *event) {
+    MarkEventTakenOver(event);
     if (event->type() == kWindowMessageEvent) {
         auto *m = static_cast<WindowMessageEvent *>(event);
         if (m->m_payload)

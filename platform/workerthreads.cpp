@@ -20,6 +20,7 @@ public:
 
 protected:
     bool event(QEvent *event) override {
+        MarkEventTakenOver(event);
         if (event->type() != kPostedCallEvent)
             return QObject::event(event);
         static_cast<CPostedCall *>(event)->Run();

@@ -45,6 +45,8 @@ template <class F>
 class CPostedCallOf : public CPostedCall {
 public:
     explicit CPostedCallOf(F fn) : m_fn(std::move(fn)) {}
+    // Freed on the owner's thread, or on the job's when the owner is gone.
+    ~CPostedCallOf() override { MarkEventTakenOver(this); }
     void Run() override { m_fn(); }
 
 private:
