@@ -7,7 +7,6 @@
 #include "platform/network.h"
 #include "playback/equalizer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,7 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 
 QString EngineStartFailedMessage() {
     return QString::fromUtf8("初始化声卡驱动失败,请检查声音设备。^_^");
@@ -63,8 +61,14 @@ QString UrlExtension(const QString &url) {
 PlayerCore::PlayerCore(std::unique_ptr<AppConfig> config,
                        std::unique_ptr<CMediaCoreController> engine, CDownloadBridge *bridge,
                        AlbumStore *store, std::unique_ptr<CPlayerServices> services)
-    : m_engine(std::move(engine)), m_config(std::move(config)), m_bridge(bridge), m_store(store),
-      m_services(services ? std::move(services) : std::make_unique<CPlayerServices>()) {
+    : m_engine(std::move(engine)),
+      m_config(std::move(config)),
+      m_bridge(bridge),
+      m_store(store),
+      m_shared(std::make_shared<WorkerShared>()),
+      m_workers(std::make_unique<CWorkerThreads>(kWorkerJoinBoundMs)) {
+    m_shared->services = services ? std::move(services) : std::make_unique<CPlayerServices>();
+    m_shared->bridge = bridge;
     if (!m_config)
         m_config = std::make_unique<AppConfig>(Paths());
     if (m_store)
@@ -82,22 +86,25 @@ void PlayerCore::SetAlbumStore(AlbumStore *store) {
 PlayerCore::~PlayerCore() {
     if (m_store)
         m_store->SetEntryListener(nullptr);
-    m_shuttingDown = true;
-    {
-        std::lock_guard<std::mutex> lock(m_cancelLock);
-    }
-    m_cancel.notify_all();
-    ReapWorkers(true);
+    // First, while the rest of the core still exists: results not delivered
+    // yet are dropped, the jobs are cancelled and joined within the bound.
+    m_workers.reset();
     m_config.reset();
     m_engine.reset();
 }
 
-void PlayerCore::Broadcast(int type, std::intptr_t value, bool post) {
-    m_hub.Broadcast(type, value, post);
+bool PlayerCore::WorkerShared::DownloadCurrent(const RequestPair &pair) {
+    std::lock_guard<std::mutex> lock(downloadRequestLock);
+    return downloadRequest == pair;
+}
+
+bool PlayerCore::WorkerShared::LyricCurrent(const RequestPair &pair) {
+    std::lock_guard<std::mutex> lock(lyricRequestLock);
+    return lyricRequest == pair;
 }
 
 MusicEntry *PlayerCore::DownloadEntry() const {
-    std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+    std::lock_guard<std::mutex> lock(m_shared->downloadRequestLock);
     return m_downloadEntry;
 }
 
@@ -146,7 +153,7 @@ bool PlayerCore::IsLocallyPlayable(const MusicEntry &entry) {
 
 void PlayerCore::SetPlayState(int state) {
     m_playState = state;
-    Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+    Broadcast({PlayerEventPlayState, m_playState});
 }
 
 bool PlayerCore::PlayEntry(MusicEntry *entry) {
@@ -154,7 +161,7 @@ bool PlayerCore::PlayEntry(MusicEntry *entry) {
         m_engine->Uninitialize();
     m_prefetchOffset = 0;
     {
-        std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+        std::lock_guard<std::mutex> lock(m_shared->downloadRequestLock);
         m_downloadEntry = nullptr;
     }
     if (!entry) {
@@ -289,7 +296,7 @@ void PlayerCore::ChangeVolume(int delta) {
 void PlayerCore::OnEngineState(int state) {
     m_playState = state;
     React(state);
-    Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+    Broadcast({PlayerEventPlayState, m_playState});
 }
 
 void PlayerCore::React(int state) {
@@ -304,7 +311,7 @@ void PlayerCore::React(int state) {
         const int duration = static_cast<int>(seconds);
         if (current && seconds > 0 && duration != current->durationSec) {
             current->durationSec = duration;
-            Broadcast(PlayerEventEntryUpdated, reinterpret_cast<std::intptr_t>(current), false);
+            Broadcast(PlayerEvent(PlayerEventEntryUpdated, current));
         }
         break;
     }
@@ -352,7 +359,7 @@ void PlayerCore::PollDownload() {
             m_engineOpen = false;
             m_playState = 2;
             React(m_playState);
-            Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+            Broadcast({PlayerEventPlayState, m_playState});
         }
         break;
     case FetchStateFailed:
@@ -360,7 +367,7 @@ void PlayerCore::PollDownload() {
             m_engineOpen = false;
             m_playState = Error;
             React(m_playState);
-            Broadcast(PlayerEventPlayState, reinterpret_cast<std::intptr_t>(&m_playState), false);
+            Broadcast({PlayerEventPlayState, m_playState});
         } else {
             ++m_prefetchOffset;
             Prefetch(m_queue.Ahead(m_prefetchOffset));
@@ -393,8 +400,7 @@ void PlayerCore::PollDownload() {
         break;
     default: break;
     }
-    int value = status;
-    Broadcast(PlayerEventFetchState, reinterpret_cast<std::intptr_t>(&value), false);
+    Broadcast({PlayerEventFetchState, status});
 }
 
 void PlayerCore::RefreshFinishedDownload(MusicEntry *entry) {
@@ -411,7 +417,7 @@ void PlayerCore::RefreshFinishedDownload(MusicEntry *entry) {
     entry->fileSize = QFileInfo(entry->localPath).size();
     if (entry == m_queue.Current())
         StartLyricWorker(entry);
-    Broadcast(PlayerEventEntryUpdated, reinterpret_cast<std::intptr_t>(entry), false);
+    Broadcast(PlayerEvent(PlayerEventEntryUpdated, entry));
 }
 
 void PlayerCore::Prefetch(MusicEntry *entry) {
@@ -444,51 +450,52 @@ void PlayerCore::StartDownloadWorker(MusicEntry *entry) {
         return;
     RequestPair pair;
     {
-        std::lock_guard<std::mutex> lock(m_downloadRequestLock);
-        m_downloadRequest.Next();
-        pair = m_downloadRequest;
+        std::lock_guard<std::mutex> lock(m_shared->downloadRequestLock);
+        m_shared->downloadRequest.Next();
+        pair = m_shared->downloadRequest;
         m_downloadEntry = entry;
     }
     const MusicEntry copy = *entry;
     const QString target = DownloadTargetPath(copy);
-    RunWorker([this, copy, target, pair] {
-        auto stillCurrent = [this, pair] {
-            std::lock_guard<std::mutex> lock(m_downloadRequestLock);
-            return m_downloadRequest == pair && !m_shuttingDown;
-        };
-        QElapsedTimer started;
-        started.start();
-        if (copy.type == kEntryUrl) {
-            if (!stillCurrent())
-                return;
-            std::lock_guard<std::mutex> lock(m_downloadStartLock);
-            if (target.isEmpty() || !m_bridge->StartDownload(target, copy.onlinePath, {}, {}, {}, false))
-                m_bridge->SetInvalid();
-            return;
-        }
-        TrackDownloadAddresses addresses;
-        bool ok = m_services->GetDownloadAddresses(copy, addresses) && !addresses.urls.isEmpty();
-        if (!ok) {
-            addresses = TrackDownloadAddresses();
-            ok = !copy.onlinePath.trimmed().isEmpty();
-        }
-        if (ok) {
-            if (!stillCurrent())
-                return;
-            std::lock_guard<std::mutex> lock(m_downloadStartLock);
-            if (target.isEmpty() ||
-                !m_bridge->StartDownload(target, copy.onlinePath, addresses.urls,
-                                         addresses.lengths, addresses.wmaFlags, addresses.group))
-                m_bridge->SetInvalid();
-            return;
-        }
-        // A failure is reported no sooner than five seconds after the start.
-        const qint64 left = 5000 - started.elapsed();
-        if (left > 0 && !WaitCancellable(static_cast<int>(left)))
-            return;
-        if (stillCurrent())
-            m_bridge->SetInvalid();
+    m_workers->Start([shared = m_shared, copy, target, pair](CWorkerJob &job) {
+        RunDownloadJob(*shared, job, copy, target, pair);
     });
+}
+
+void PlayerCore::RunDownloadJob(WorkerShared &shared, CWorkerJob &job, const MusicEntry &entry,
+                                const QString &target, const RequestPair &pair) {
+    const auto stillCurrent = [&] { return !job.Cancelled() && shared.DownloadCurrent(pair); };
+    const auto startDownload = [&](const TrackDownloadAddresses &addresses) {
+        if (!stillCurrent())
+            return;
+        std::lock_guard<std::mutex> lock(shared.downloadStartLock);
+        if (target.isEmpty() ||
+            !shared.bridge->StartDownload(target, entry.onlinePath, addresses.urls,
+                                          addresses.lengths, addresses.wmaFlags, addresses.group))
+            shared.bridge->SetInvalid();
+    };
+    QElapsedTimer started;
+    started.start();
+    if (entry.type == kEntryUrl) {
+        startDownload(TrackDownloadAddresses());
+        return;
+    }
+    TrackDownloadAddresses addresses;
+    bool ok = shared.services->GetDownloadAddresses(entry, addresses) && !addresses.urls.isEmpty();
+    if (!ok) {
+        addresses = TrackDownloadAddresses();
+        ok = !entry.onlinePath.trimmed().isEmpty();
+    }
+    if (ok) {
+        startDownload(addresses);
+        return;
+    }
+    // A failure is reported no sooner than five seconds after the start.
+    const qint64 left = 5000 - started.elapsed();
+    if (left > 0 && job.WaitCancelled(static_cast<int>(left)))
+        return;
+    if (stillCurrent())
+        shared.bridge->SetInvalid();
 }
 
 void PlayerCore::StartLyricWorker(MusicEntry *entry, bool serviceFirst) {
@@ -496,79 +503,45 @@ void PlayerCore::StartLyricWorker(MusicEntry *entry, bool serviceFirst) {
         return;
     RequestPair pair;
     {
-        std::lock_guard<std::mutex> lock(m_lyricRequestLock);
-        m_lyricRequest.Next();
-        pair = m_lyricRequest;
+        std::lock_guard<std::mutex> lock(m_shared->lyricRequestLock);
+        m_shared->lyricRequest.Next();
+        pair = m_shared->lyricRequest;
     }
     const QString name = entry->name, author = entry->author, onlineLrc = entry->onlineLrc;
-    RunWorker([this, pair, name, author, onlineLrc, serviceFirst] {
-        const QString path = m_services->FindLyric(name, author, onlineLrc, serviceFirst);
-        if (path.isEmpty() || m_shuttingDown)
+    // The job only carries `this` into its posted result, which runs on this
+    // thread while the core exists.
+    m_workers->Start([this, shared = m_shared, pair, name, author, onlineLrc,
+                      serviceFirst](CWorkerJob &job) {
+        const QString path = shared->services->FindLyric(name, author, onlineLrc, serviceFirst);
+        if (path.isEmpty() || job.Cancelled() || !shared->LyricCurrent(pair))
             return;
-        std::lock_guard<std::mutex> result(m_lyricResultLock);
-        {
-            std::lock_guard<std::mutex> lock(m_lyricRequestLock);
-            if (!(m_lyricRequest == pair))
-                return;
-        }
-        Broadcast(PlayerEventLyricReady, reinterpret_cast<std::intptr_t>(&path), false);
+        job.Post([this, pair, path] { OnLyricFound(pair, path); });
     });
-    Broadcast(PlayerEventLyricLoading, reinterpret_cast<std::intptr_t>(entry), false);
+    Broadcast(PlayerEvent(PlayerEventLyricLoading, entry));
+}
+
+void PlayerCore::OnLyricFound(const RequestPair &pair, const QString &path) {
+    // Checked again here: a newer request may have started while the
+    // result was on its way.
+    if (m_shared->LyricCurrent(pair))
+        Broadcast({PlayerEventLyricReady, path});
 }
 
 void PlayerCore::SendListeningReport(MusicEntry *entry) {
-    if (!entry || entry->type != kEntryOnlineTrack || m_services->SignedInAccount().isEmpty())
+    if (!entry || entry->type != kEntryOnlineTrack || Services()->SignedInAccount().isEmpty())
         return;
     int expected = 0;
-    if (!m_reportBusy.compare_exchange_strong(expected, 1))
+    if (!m_shared->reportBusy.compare_exchange_strong(expected, 1))
         return;
     const QString name = entry->name, author = entry->author;
-    RunWorker([this, name, author] {
-        m_services->ReportListening(name, author);
-        m_reportBusy = 0;
+    m_workers->Start([shared = m_shared, name, author](CWorkerJob &) {
+        shared->services->ReportListening(name, author);
+        shared->reportBusy = 0;
     });
 }
 
-void PlayerCore::RunWorker(std::function<void()> work) {
-    ReapWorkers(false);
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard<std::mutex> lock(m_workersLock);
-    m_workers.push_back({std::thread([work = std::move(work), done] {
-                             work();
-                             *done = true;
-                         }),
-                         done});
-}
-
-void PlayerCore::ReapWorkers(bool all) {
-    std::list<Worker> finished;
-    {
-        std::lock_guard<std::mutex> lock(m_workersLock);
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            if (all || it->done->load()) {
-                finished.push_back(std::move(*it));
-                it = m_workers.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-    for (Worker &w : finished) {
-        // A worker may be waiting for this thread to handle a sent event:
-        // keep handling events until it is done.
-        while (!w.done->load())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        w.thread.join();
-    }
-}
-
-bool PlayerCore::WaitCancellable(int ms) {
-    std::unique_lock<std::mutex> lock(m_cancelLock);
-    return !m_cancel.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_shuttingDown.load(); });
-}
-
 void PlayerCore::OnEntriesRemoving(const std::vector<const MusicEntry *> &entries) {
-    std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+    std::lock_guard<std::mutex> lock(m_shared->downloadRequestLock);
     for (const MusicEntry *e : entries) {
         if (e == m_downloadEntry)
             m_downloadEntry = nullptr;
@@ -603,25 +576,25 @@ bool PlayerCore::SavePerUser() {
         if (index >= 0)
             m_config->lastMusicIndex = index;
     }
-    return m_config->SavePerUser(m_config->AccountFolder(m_services->SignedInAccount()));
+    return m_config->SavePerUser(m_config->AccountFolder(Services()->SignedInAccount()));
 }
 
 void PlayerCore::OnAccountChanged() {
-    const QString account = m_services->SignedInAccount();
+    const QString account = Services()->SignedInAccount();
     m_config->LoadPerUser(m_config->AccountFolder(account));
     if (m_store) {
         const QString playing = m_store->PlayingAlbumId();
         if (playing != PREVIEW_ALBUM_ID && playing != RADIO_ALBUM_ID) {
             StopAll();
             {
-                std::lock_guard<std::mutex> lock(m_downloadRequestLock);
+                std::lock_guard<std::mutex> lock(m_shared->downloadRequestLock);
                 m_downloadEntry = nullptr;
             }
             m_queue.SetEntries({}, 0);
         }
         m_store->ChangeAccount(account);
     }
-    Broadcast(PlayerEventListsReloaded, 0, false);
+    Broadcast({PlayerEventListsReloaded});
 }
 
 // ---- driver
@@ -652,5 +625,5 @@ void CPlayerCoreDriver::timerEvent(QTimerEvent *event) {
     if (event->timerId() == m_stateTimer)
         PollOnce();
     else if (event->timerId() == m_tickTimer)
-        m_core->Broadcast(PlayerEventTick, reinterpret_cast<std::intptr_t>(m_core), true);
+        m_core->Broadcast({PlayerEventTick}, true);
 }

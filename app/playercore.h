@@ -7,26 +7,25 @@
 // each change with WM_PLAYER_EVENT.
 //
 // Threads: every command runs on the user-interface thread. Download, lyric
-// and report workers run on threads of their own; they touch shared state
-// only under the locks below and drop their result when a newer request
-// was made meanwhile (request pairs).
+// and report workers run as jobs of CWorkerThreads; they touch only copies
+// and the shared worker state below (under its locks), never the core, and
+// hand results back by posting them to the user-interface thread. A result
+// is dropped when a newer request was made meanwhile (request pairs).
 
 #include "app/appconfig.h"
-#include "app/playerevents.h"
 #include "app/playqueue.h"
 #include "library/album.h"
+#include "platform/playerevents.h"
+#include "platform/workerthreads.h"
 #include "playback/mediacorecontroller.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class CDownloadBridge;
 class AlbumStore;
@@ -80,6 +79,10 @@ struct RequestPair {
 
 class PlayerCore : public EntryRemovalListener {
 public:
+    // How long destruction waits for running workers before leaving them
+    // to finish on their own.
+    static constexpr int kWorkerJoinBoundMs = 2000;
+
     // bridge and store are process-wide objects that outlive the core (or
     // null: no online tracks / no album bookkeeping).
     PlayerCore(std::unique_ptr<AppConfig> config, std::unique_ptr<CMediaCoreController> engine,
@@ -96,7 +99,9 @@ public:
     // Listeners.
     void AddListener(CMusicEventListener *listener) { m_hub.AddListener(listener); }
     void RemoveListener(CMusicEventListener *listener) { m_hub.RemoveListener(listener); }
-    void Broadcast(int type, std::intptr_t value, bool post);
+    // See CPlayerEventHub::Broadcast: on the user-interface thread the
+    // listeners handle the event before this returns (ticks are posted).
+    void Broadcast(const PlayerEvent &event, bool post = false) { m_hub.Broadcast(event, post); }
 
     // Playback commands.
     bool Initialize();
@@ -134,7 +139,9 @@ public:
     QString DownloadTargetPath(const MusicEntry &entry) const;
 
     AppConfig &Config() { return *m_config; }
-    CPlayerServices *Services() { return m_services.get(); }
+    CPlayerServices *Services() { return m_shared->services.get(); }
+    // For workers outside the core, which must keep the services alive.
+    std::shared_ptr<CPlayerServices> SharedServices() const { return m_shared->services; }
     CMediaCoreController *Engine() { return m_engine.get(); }
     PlayQueue &Queue() { return m_queue; }
     int PlayState() const { return m_playState; }
@@ -142,11 +149,33 @@ public:
     bool StoppedByUser() const { return m_stoppedByUser; }
     MusicEntry *DownloadEntry() const;
     bool EngineOpen() const { return m_engineOpen; }
+    // Waits (handling no events) until the download, lyric and report jobs
+    // have returned, at most timeoutMs; their results may still be queued.
+    bool WaitWorkersIdle(int timeoutMs) { return m_workers->WaitIdle(timeoutMs); }
 
     // EntryRemovalListener: entries about to be destroyed are forgotten.
     void OnEntriesRemoving(const std::vector<const MusicEntry *> &entries) override;
 
 private:
+    // What the worker jobs share with the core. Held by shared_ptr: a job
+    // left running after the core's bounded join keeps it alive.
+    struct WorkerShared {
+        std::shared_ptr<CPlayerServices> services;
+        CDownloadBridge *bridge = nullptr;  // process-wide; outlives the core
+        // Guards downloadRequest and the core's m_downloadEntry.
+        std::mutex downloadRequestLock;
+        RequestPair downloadRequest;
+        std::mutex lyricRequestLock;  // guards lyricRequest
+        RequestPair lyricRequest;
+        // Serialises download starts on the bridge, so a stale start cannot
+        // overtake the current one.
+        std::mutex downloadStartLock;
+        std::atomic<int> reportBusy{0};  // a listening report is in flight
+
+        bool DownloadCurrent(const RequestPair &pair);
+        bool LyricCurrent(const RequestPair &pair);
+    };
+
     void React(int state);
     void EndOfTrack(int state);
     void SetPlayState(int state);
@@ -155,9 +184,12 @@ private:
     void SendListeningReport(MusicEntry *entry);
     void Prefetch(MusicEntry *entry);
     void RefreshFinishedDownload(MusicEntry *entry);
-    void RunWorker(std::function<void()> work);
-    void ReapWorkers(bool all);
-    bool WaitCancellable(int ms);
+    // On the user-interface thread: a lyric job's result.
+    void OnLyricFound(const RequestPair &pair, const QString &path);
+    // The download job: asks for the track's addresses and starts the
+    // bridge's download unless a newer request was made meanwhile.
+    static void RunDownloadJob(WorkerShared &shared, CWorkerJob &job, const MusicEntry &entry,
+                               const QString &target, const RequestPair &pair);
 
     bool m_initialized = false;
     bool m_engineFailed = false;  // the engine could not start (the user was told)
@@ -167,7 +199,7 @@ private:
     std::unique_ptr<AppConfig> m_config;
     CDownloadBridge *m_bridge;
     AlbumStore *m_store;
-    std::unique_ptr<CPlayerServices> m_services;
+    std::shared_ptr<WorkerShared> m_shared;
 
     // Owned by the user-interface thread.
     bool m_stoppedByUser = true;
@@ -181,27 +213,11 @@ private:
     int m_playState = 0;
     int m_prefetchOffset = 0;
 
-    // Guarded by m_downloadRequestLock.
-    mutable std::mutex m_downloadRequestLock;
+    // Guarded by m_shared->downloadRequestLock.
     MusicEntry *m_downloadEntry = nullptr;
-    RequestPair m_downloadRequest;
-    // Guarded by m_lyricRequestLock.
-    std::mutex m_lyricRequestLock;
-    RequestPair m_lyricRequest;
-    std::mutex m_lyricResultLock;
-    std::mutex m_downloadStartLock;
-    std::atomic<int> m_reportBusy{0};
 
-    // Worker threads, joined at destruction (their waits end early then).
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    std::mutex m_workersLock;
-    std::list<Worker> m_workers;
-    std::mutex m_cancelLock;
-    std::condition_variable m_cancel;
-    std::atomic<bool> m_shuttingDown{false};
+    // The worker jobs; stopped first at destruction.
+    std::unique_ptr<CWorkerThreads> m_workers;
 };
 
 // Drives a core the way the main window's timers do: every 100 ms the

@@ -2,14 +2,16 @@
 
 #include "app/playercore.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace {
 
+// Keeps web-command look-ups of the whole process in sequence: one service
+// call at a time. Never destroyed, so a job left running at exit cannot meet
+// a destroyed lock.
 std::mutex &WebCommandLock() {
-    static std::mutex lock;
-    return lock;
+    static auto *lock = new std::mutex;
+    return *lock;
 }
 
 std::optional<WebCommand::Kind> KindOf(const QString &word) {
@@ -54,36 +56,19 @@ std::optional<WebCommand> ParseWebCommand(const QString &text) {
     return command;
 }
 
-CWebCommandWorker::~CWebCommandWorker() {
-    for (Job &job : m_jobs)
-        if (job.thread.joinable())
-            job.thread.join();
-}
-
-void CWebCommandWorker::ReapFinished() {
-    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
-        if (it->finished->load()) {
-            it->thread.join();
-            it = m_jobs.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void CWebCommandWorker::Run(WebCommand command, CPlayerServices *services, DoneFn done) {
-    ReapFinished();
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([command = std::move(command), services, done = std::move(done), finished] {
-        {
-            std::lock_guard<std::mutex> guard(WebCommandLock());
-            WebEntries entries;
-            if (services)
-                entries = services->LookUpEntries(command.LookupMethod(), command.first,
-                                                  command.second);
-            done(command, std::move(entries));
-        }
-        finished->store(true);
+void CWebCommandWorker::Run(WebCommand command, std::shared_ptr<CPlayerServices> services,
+                            DoneFn done) {
+    m_threads.Start([command = std::move(command), services = std::move(services),
+                     done = std::move(done)](CWorkerJob &job) {
+        std::lock_guard<std::mutex> guard(WebCommandLock());
+        if (job.Cancelled())
+            return;
+        WebEntries entries;
+        if (services)
+            entries = services->LookUpEntries(command.LookupMethod(), command.first, command.second);
+        job.Post([done, command, entries = std::move(entries)]() mutable {
+            if (done)
+                done(command, std::move(entries));
+        });
     });
-    m_jobs.push_back(Job{std::move(thread), std::move(finished)});
 }

@@ -3,17 +3,16 @@
 // argument) send to the player: "addMusic", "playMusic", "addAlbum" and
 // "playAlbum" with their values, joined by "&". The entries they name are
 // looked up with the service on a worker thread, one command at a time in
-// the process; the caller gets the entries back on the worker thread and
-// posts them on.
+// the process; the caller gets the entries back on its own thread.
 
 #include "library/musicentry.h"
+#include "platform/workerthreads.h"
 
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class CPlayerServices;
@@ -38,26 +37,18 @@ std::optional<WebCommand> ParseWebCommand(const QString &text);
 using WebEntries = std::vector<std::unique_ptr<MusicEntry>>;
 
 // Runs commands on worker threads; a process-wide lock keeps them in
-// sequence. The destructor waits for the running ones.
+// sequence. Destruction cancels the commands not yet looked up and waits a
+// bounded time for the running ones (CWorkerThreads).
 class CWebCommandWorker {
 public:
     using DoneFn = std::function<void(const WebCommand &, WebEntries)>;
 
-    CWebCommandWorker() = default;
-    ~CWebCommandWorker();
-    CWebCommandWorker(const CWebCommandWorker &) = delete;
-    CWebCommandWorker &operator=(const CWebCommandWorker &) = delete;
-
-    // Looks the command's entries up with services (none: no entries) and
-    // calls done on the worker thread.
-    void Run(WebCommand command, CPlayerServices *services, DoneFn done);
+    // Looks the command's entries up with services (none: no entries) on a
+    // worker thread, then calls done with them on this object's thread. When
+    // this object is destroyed first, done is not called and the entries are
+    // freed.
+    void Run(WebCommand command, std::shared_ptr<CPlayerServices> services, DoneFn done);
 
 private:
-    void ReapFinished();
-
-    struct Job {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> finished;
-    };
-    std::vector<Job> m_jobs;
+    CWorkerThreads m_threads;
 };

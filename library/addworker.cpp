@@ -49,8 +49,11 @@ bool NaturalLess(const QString &a, const QString &b) {
 }  // namespace
 
 AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job, const std::atomic<bool> *cancel) {
-    static std::mutex oneJobAtATime;
-    std::lock_guard<std::mutex> lock(oneJobAtATime);
+    // Guards nothing but the order: one add job of the process reads files
+    // at a time, so two adds do not compete for the disk. Never destroyed,
+    // so a job left running at exit cannot meet a destroyed lock.
+    static auto *oneJobAtATime = new std::mutex;
+    std::lock_guard<std::mutex> lock(*oneJobAtATime);
 
     AddEntriesResult result;
     result.play = job.play;
@@ -76,27 +79,19 @@ AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job, const std::atomic<b
     return result;
 }
 
-CAddWorker::~CAddWorker() {
-    Cancel();
-    Wait();
-}
-
 bool CAddWorker::Start(AddEntriesJob job, DoneFn done) {
-    if (m_running.load())
+    if (m_running)
         return false;
-    Wait();  // reap a finished thread
-    m_cancel.store(false);
-    m_running.store(true);
-    m_thread = std::thread([this, job = std::move(job), done = std::move(done)] {
-        AddEntriesResult result = MakeEntriesForAdd(job, &m_cancel);
-        if (done)
-            done(std::move(result));
-        m_running.store(false);
+    m_running = true;
+    // The result function runs on this thread while the worker exists, so
+    // it may use `this`; the job itself works only on its copies.
+    m_threads.Start([this, job = std::move(job), done = std::move(done)](CWorkerJob &work) {
+        AddEntriesResult result = MakeEntriesForAdd(job, &work.CancelFlag());
+        work.Post([this, done, result = std::move(result)]() mutable {
+            m_running = false;
+            if (done)
+                done(std::move(result));
+        });
     });
     return true;
-}
-
-void CAddWorker::Wait() {
-    if (m_thread.joinable())
-        m_thread.join();
 }

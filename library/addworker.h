@@ -5,13 +5,13 @@
 // when the result arrives.
 
 #include "library/musicentry.h"
+#include "platform/workerthreads.h"
 
 #include <QStringList>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 struct AddEntriesJob {
@@ -32,27 +32,23 @@ struct AddEntriesResult {
 AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job,
                                    const std::atomic<bool> *cancel = nullptr);
 
-// One worker thread at a time per object. The destructor cancels and joins.
+// One job at a time per object, on a worker thread; the result comes back
+// on the thread that owns the worker.
 class CAddWorker {
 public:
     using DoneFn = std::function<void(AddEntriesResult)>;
 
-    CAddWorker() = default;
-    ~CAddWorker();
-    CAddWorker(const CAddWorker &) = delete;
-    CAddWorker &operator=(const CAddWorker &) = delete;
-
-    // Starts the job; done is called once on the worker thread with the
-    // result (post it on to the user-interface thread). False when a job of
-    // this worker is still running.
+    // Starts the job; done is called once, on this object's thread, with the
+    // result. False when a job of this worker has not delivered its result
+    // yet. Destroying the worker cancels the job; its result is then freed,
+    // not delivered.
     bool Start(AddEntriesJob job, DoneFn done);
-    bool IsRunning() const { return m_running.load(); }
-    void Cancel() { m_cancel.store(true); }
-    // Waits for the running job to end.
-    void Wait();
+    // A job was started and its result not delivered yet.
+    bool IsRunning() const { return m_running; }
+    // Stops the running job between entries; it still delivers what it made.
+    void Cancel() { m_threads.Cancel(); }
 
 private:
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_cancel{false};
+    bool m_running = false;  // owner's thread only
+    CWorkerThreads m_threads;
 };

@@ -22,11 +22,6 @@ CAbstractMusicEventDialog::~CAbstractMusicEventDialog()
     dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
 }
 
-int CAbstractMusicEventDialog::OnPlayerEvent(int type, const void *value)
-{
-    return static_cast<int>(HandlePlayerEvent(type, reinterpret_cast<std::intptr_t>(value)));
-}
-
 void CAbstractMusicEventDialog::OnSkinReload()
 {
     ApplyLayout();
@@ -41,9 +36,10 @@ void CAbstractMusicEventDialog::BroadcastToAll(int type, int value)
 {
     // A snapshot: a receiver may open or close windows.
     const std::vector<CAbstractMusicEventDialog *> snapshot = LiveDialogs();
+    const PlayerEvent event(static_cast<PlayerEventType>(type), value);
     for (CAbstractMusicEventDialog *dialog : snapshot) {
         const auto &live = LiveDialogs();
         if (std::find(live.begin(), live.end(), dialog) != live.end())
-            dialog->OnPlayerEvent(type, &value);
+            dialog->HandlePlayerEvent(event);
     }
 }

@@ -7,7 +7,7 @@
 //
 // User-interface thread only.
 
-#include "app/playerevents.h"
+#include "platform/playerevents.h"
 
 #include <QObject>
 

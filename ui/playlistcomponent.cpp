@@ -56,14 +56,17 @@ PlayListFont ReadPlayListFont(const CComponentInfo &setup, const QString &prefix
     return font;
 }
 
+using AddedEntries = std::vector<std::unique_ptr<MusicEntry>>;
+
 // Receives WM_ADD_DONE for the list.
 class CPlayListComponent::Target : public CMessageTarget {
 public:
     explicit Target(CPlayListComponent *list) : CMessageTarget(list), m_list(list) {}
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t) override {
-        if (message == WM_ADD_DONE)
-            m_list->OnAddDone(static_cast<int>(wParam));
-        return 0;
+    std::intptr_t OnWindowMessage(int, std::intptr_t, std::intptr_t) override { return 0; }
+    void OnPayloadMessage(int message, std::intptr_t wParam, CMessagePayload &payload) override {
+        AddedEntries *entries = PayloadValue<AddedEntries>(payload);
+        if (message == WM_ADD_DONE && entries)
+            m_list->OnAddDone(static_cast<int>(wParam), std::move(*entries));
     }
 
 private:
@@ -90,7 +93,7 @@ CPlayListComponent::CPlayListComponent(PlayerCore *core, AlbumStore *store,
 }
 
 CPlayListComponent::~CPlayListComponent() {
-    // The worker writes into m_results: end it first.
+    // Ends the add job before the rows it would fill go away.
     m_worker.reset();
 }
 
@@ -511,26 +514,15 @@ void CPlayListComponent::StartNextJob() {
     work.paths = m_running->paths;
     work.play = m_running->play;
     const int sequence = m_running->sequence;
-    QPointer<CMessageTarget> target = m_target;
-    m_worker->Start(std::move(work), [this, sequence, target](AddEntriesResult result) {
-        {
-            std::lock_guard<std::mutex> lock(m_resultLock);
-            m_results[sequence] = std::move(result.entries);
-        }
-        PostWindowMessage(target, WM_ADD_DONE, sequence, 0);
+    // The result arrives on this thread; it goes on as the window message.
+    m_worker->Start(std::move(work), [this, sequence](AddEntriesResult result) {
+        PostWindowMessage(m_target, WM_ADD_DONE, sequence, MakePayload(std::move(result.entries)));
     });
 }
 
-void CPlayListComponent::OnAddDone(int sequence) {
+void CPlayListComponent::OnAddDone(int sequence, AddedEntries entries) {
     if (!m_running || m_running->sequence != sequence)
         return;
-    m_worker->Wait();
-    std::vector<std::unique_ptr<MusicEntry>> entries;
-    {
-        std::lock_guard<std::mutex> lock(m_resultLock);
-        entries = std::move(m_results[sequence]);
-        m_results.erase(sequence);
-    }
     std::unique_ptr<CPlayListAddJob> job = std::move(m_running);
     const int at = job->index < 0 || job->index >= RowCount() ? RowCount() : job->index;
     const int inserted = InsertEntries(std::move(entries), job->index, true);

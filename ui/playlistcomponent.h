@@ -24,9 +24,7 @@
 
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class Album;
@@ -37,8 +35,8 @@ class CStylePopupMenu;
 class PlayerCore;
 struct MusicEntry;
 
-// Message the add worker posts to the track list when a job's entries are
-// made (wParam: the job's sequence number).
+// Message to the track list when a job's entries are made (wParam: the
+// job's sequence number; payload: the entries, AddedEntries).
 constexpr int WM_ADD_DONE = 10454;
 // Message to the main window: refresh the mini player.
 constexpr int WM_REFRESH_MINI = 10472;
@@ -156,7 +154,7 @@ private:
     void SyncQueue();
     void RewriteAlbumOrder(const std::vector<MusicEntry *> &order);
     void StartNextJob();
-    void OnAddDone(int sequence);
+    void OnAddDone(int sequence, std::vector<std::unique_ptr<MusicEntry>> entries);
     MusicEntry *PlayingEntry() const;
 
     PlayerCore *m_core;
@@ -170,13 +168,10 @@ private:
     CSkinImage *m_icons[3][3] = {};  // [entry type][normal, hover, down]
     const MusicEntry *m_playingRowEntry = nullptr;
 
-    // Add jobs (user-interface thread), and the worker's results (guarded
-    // by m_resultLock).
+    // Add jobs (user-interface thread).
     std::deque<std::unique_ptr<CPlayListAddJob>> m_pending;
     std::unique_ptr<CPlayListAddJob> m_running;
     std::unique_ptr<CAddWorker> m_worker;
-    std::mutex m_resultLock;
-    std::map<int, std::vector<std::unique_ptr<MusicEntry>>> m_results;
 };
 
 // Files dragged from the desktop onto the track list: playable and

@@ -52,6 +52,9 @@ public:
                                   std::intptr_t lParam) override {
         return m_dialog->OnWindowMessage(message, wParam, lParam);
     }
+    void OnPayloadMessage(int message, std::intptr_t wParam, CMessagePayload &payload) override {
+        m_dialog->OnPayloadMessage(message, wParam, payload);
+    }
 
 private:
     CQvTunaroDlg *m_dialog;
@@ -451,16 +454,6 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
         case WM_SLIDER_CHANGED:
             OnSliderMessage(message, static_cast<int>(wParam), static_cast<int>(lParam));
             break;
-        case WM_ADD_WEB_ENTRIES:
-            if (auto *entries = reinterpret_cast<WebEntries *>(lParam)) {
-                const std::unique_ptr<WebEntries> owned(entries);
-                AddWebEntries(std::move(*owned), wParam == 1);
-            }
-            break;
-        case WM_SHOW_BALLOON:
-            if (const auto *texts = reinterpret_cast<const QString *>(lParam); texts && m_tray)
-                m_tray->ShowBalloon(texts[0], texts[1]);
-            break;
         case WM_REFRESH_MINI:
             if (m_mini && m_core->Config().miniMode)
                 m_mini->Refresh();
@@ -471,6 +464,16 @@ std::intptr_t CQvTunaroDlg::OnWindowMessage(int message, std::intptr_t wParam,
             break;
     }
     return 0;
+}
+
+void CQvTunaroDlg::OnPayloadMessage(int message, std::intptr_t wParam, CMessagePayload &payload) {
+    if (message == WM_ADD_WEB_ENTRIES) {
+        if (WebEntries *entries = PayloadValue<WebEntries>(payload))
+            AddWebEntries(std::move(*entries), wParam == 1);
+    } else if (message == WM_SHOW_BALLOON) {
+        if (const BalloonText *balloon = PayloadValue<BalloonText>(payload); balloon && m_tray)
+            m_tray->ShowBalloon(balloon->title, balloon->text);
+    }
 }
 
 void CQvTunaroDlg::OnCommand(int id) { m_commands->Run(id); }
@@ -822,7 +825,7 @@ void CQvTunaroDlg::timerEvent(QTimerEvent *event) {
         m_core->PollDownload();
         m_core->PollEngineState();
     } else if (event->timerId() == m_tickTimer.timerId()) {
-        m_core->Broadcast(PlayerEventTick, reinterpret_cast<std::intptr_t>(m_core), true);
+        m_core->Broadcast({PlayerEventTick}, true);
     } else if (event->timerId() == m_liveTimer.timerId()) {
         ShowLiveWindowNow();
     } else {
@@ -951,15 +954,12 @@ void CQvTunaroDlg::RunWebCommand(const QString &text) {
         return;
     if (command->Plays() && m_playList)
         m_playList->SetLoading(true);
-    QPointer<CMessageTarget> target(m_target);
-    // Posted, never sent: the window may be waiting for this worker while it
-    // closes. The message owns the entries (dropped with the window at exit).
-    m_webWorker.Run(std::move(*command), m_core->Services(),
-                    [target](const WebCommand &done, WebEntries entries) {
-                        if (target)
-                            PostWindowMessage(
-                                target, WM_ADD_WEB_ENTRIES, done.Plays() ? 1 : 0,
-                                reinterpret_cast<std::intptr_t>(new WebEntries(std::move(entries))));
+    // The entries arrive on this thread while the window exists; they go on
+    // as the window message, which owns them.
+    m_webWorker.Run(std::move(*command), m_core->SharedServices(),
+                    [this](const WebCommand &done, WebEntries entries) {
+                        PostWindowMessage(m_target, WM_ADD_WEB_ENTRIES, done.Plays() ? 1 : 0,
+                                          MakePayload(std::move(entries)));
                     });
 }
 

@@ -49,12 +49,18 @@ class CMiniPlayerDlg;
 class CStyleDropTarget;
 struct CSkinInfo;
 
-// Messages of the main window beyond the styled controls' ones.
+// Messages of the main window beyond the styled controls' ones. Values
+// travel as payloads the message owns.
 enum MainWindowMessage {
-    WM_ADD_WEB_ENTRIES = 10459,  // wParam 1: play; lParam: new WebEntries, the handler owns it
-    WM_SHOW_BALLOON = 10461,     // lParam: const QString[2] (title, text)
+    WM_ADD_WEB_ENTRIES = 10459,  // wParam 1: play; payload: WebEntries
+    WM_SHOW_BALLOON = 10461,     // payload: BalloonText
     WM_UPDATE_NOTICE = 10462,
     WM_RECOMMENDATION = 10463,
+};
+
+struct BalloonText {
+    QString title;
+    QString text;
 };
 
 class CQvTunaroDlg : public CAbstractMusicEventDialog {
@@ -160,6 +166,7 @@ protected:
 private:
     class Target;
     std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t lParam);
+    void OnPayloadMessage(int message, std::intptr_t wParam, CMessagePayload &payload);
     CStyleButton *AddButton(int id, const QString &styleName);
     void SetVolume(int volume);
     void SetPlayMode(int mode);

@@ -8,7 +8,7 @@
 //
 // User-interface thread only.
 
-#include "app/playerevents.h"
+#include "platform/playerevents.h"
 
 #include <QObject>
 

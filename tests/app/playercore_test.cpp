@@ -1,12 +1,58 @@
 #include "app/playercore.h"
 #include "tests/common/testutil.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The lyric finder is outside the system. This one answers at once with a
+// path made from the track's name, except for the track "stuck", whose
+// answer waits until released.
+struct LyricServiceState {
+    TestSignal asked;     // the stuck track was asked for
+    TestSignal release;   // lets it answer
+    TestSignal gone;      // the service was destroyed
+};
+class LyricService : public CPlayerServices {
+public:
+    explicit LyricService(std::shared_ptr<LyricServiceState> state) : m_state(std::move(state)) {}
+    ~LyricService() override { m_state->gone.Set(); }
+    QString FindLyric(const QString &name, const QString &, const QString &, bool) override {
+        if (name == "stuck") {
+            m_state->asked.Set();
+            m_state->release.Wait(60000);
+        }
+        return "/lyrics/" + name + ".lrc";
+    }
+
+private:
+    std::shared_ptr<LyricServiceState> m_state;
+};
+
+class LyricRecorder : public CMusicEventListener {
+public:
+    void OnLyricLoading(const MusicEntry *entry) override { loading.push_back(entry); }
+    void OnLyricReady(const QString &path) override {
+        lyrics.push_back(path);
+        handledOn = QThread::currentThread();
+    }
+    std::vector<const MusicEntry *> loading;
+    std::vector<QString> lyrics;
+    QThread *handledOn = nullptr;
+};
+
+MusicEntry OnlineEntry(const QString &name) {
+    MusicEntry entry;
+    entry.type = kEntryOnlineTrack;
+    entry.name = name;
+    return entry;
+}
 
 class PlayerCoreTest : public ::testing::Test {
 protected:
@@ -14,16 +60,85 @@ protected:
         PathEnvironment env;
         env.home = m_dir.filePath("home");
         m_paths = ComputeAppPaths(m_dir.filePath("install/QvTunaro"), env, true);
+        m_core = MakeCore(nullptr);
+    }
+    std::unique_ptr<PlayerCore> MakeCore(std::unique_ptr<CPlayerServices> services) {
         auto config = std::make_unique<AppConfig>(m_paths);
         config->downloadPath = m_dir.filePath("dl");
-        m_core = std::make_unique<PlayerCore>(std::move(config), nullptr, nullptr, nullptr);
+        return std::make_unique<PlayerCore>(std::move(config), nullptr, nullptr, nullptr,
+                                            std::move(services));
     }
     QTemporaryDir m_dir;
     AppPaths m_paths;
     std::unique_ptr<PlayerCore> m_core;
 };
 
+// Workers that need the network start only when it is up.
+class NetworkUp {
+public:
+    NetworkUp() : m_old(qgetenv("QVTUNARO_NETWORK")) { qputenv("QVTUNARO_NETWORK", "up"); }
+    ~NetworkUp() {
+        if (m_old.isEmpty())
+            qunsetenv("QVTUNARO_NETWORK");
+        else
+            qputenv("QVTUNARO_NETWORK", m_old);
+    }
+
+private:
+    QByteArray m_old;
+};
+
 }  // namespace
+
+TEST_F(PlayerCoreTest, LyricResultsArriveAsCopiesOnThisThreadAndStaleOnesAreDropped) {
+    NetworkUp network;
+    m_core = MakeCore(std::make_unique<LyricService>(std::make_shared<LyricServiceState>()));
+    LyricRecorder listener;
+    m_core->AddListener(&listener);
+    MusicEntry a = OnlineEntry("a"), b = OnlineEntry("b"), c = OnlineEntry("c");
+
+    m_core->PlayEntry(&a);
+    EXPECT_EQ(listener.loading, std::vector<const MusicEntry *>{&a});  // before PlayEntry returned
+    // The worker ends without this thread handling anything: it never waits
+    // for the user-interface thread, and its own path is gone.
+    ASSERT_TRUE(m_core->WaitWorkersIdle(10000));
+    EXPECT_TRUE(listener.lyrics.empty());
+    ASSERT_TRUE(WaitFor([&] { return listener.lyrics.size() == 1; }, 5000));
+    EXPECT_EQ(listener.lyrics[0], "/lyrics/a.lrc");
+    EXPECT_EQ(listener.handledOn, QThread::currentThread());
+
+    // b's result is on its way when c is chosen: it is dropped on arrival.
+    m_core->PlayEntry(&b);
+    ASSERT_TRUE(m_core->WaitWorkersIdle(10000));
+    m_core->PlayEntry(&c);
+    ASSERT_TRUE(m_core->WaitWorkersIdle(10000));
+    ASSERT_TRUE(WaitFor([&] { return listener.lyrics.size() == 2; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listener.lyrics, (std::vector<QString>{"/lyrics/a.lrc", "/lyrics/c.lrc"}));
+}
+
+TEST_F(PlayerCoreTest, DestroyingTheCoreWithAStuckWorkerReturnsWithinTheBound) {
+    NetworkUp network;
+    auto state = std::make_shared<LyricServiceState>();
+    m_core = MakeCore(std::make_unique<LyricService>(state));
+    LyricRecorder listener;
+    m_core->AddListener(&listener);
+    MusicEntry stuck = OnlineEntry("stuck");
+    m_core->PlayEntry(&stuck);
+    ASSERT_TRUE(state->asked.Wait(10000));
+
+    QElapsedTimer timer;
+    timer.start();
+    m_core.reset();
+    EXPECT_LT(timer.elapsed(), PlayerCore::kWorkerJoinBoundMs + 2000);
+
+    // Left to finish on its own, the job ends when its call returns and
+    // frees the services it kept alive; its result goes nowhere.
+    state->release.Set();
+    ASSERT_TRUE(state->gone.Wait(10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.lyrics.empty());
+}
 
 TEST_F(PlayerCoreTest, VolumeChangesClampAndClearMute) {
     AppConfig &config = m_core->Config();

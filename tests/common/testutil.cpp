@@ -63,6 +63,17 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &old);
 }
 
+void TestSignal::Set() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_set = true;
+    m_changed.notify_all();
+}
+
+bool TestSignal::Wait(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; });
+}
+
 bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs) {
     if (QStandardPaths::findExecutable(program).isEmpty())
         return false;

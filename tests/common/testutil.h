@@ -5,7 +5,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 // Reads a whole file (empty when missing).
 QByteArray ReadFileBytes(const QString &path);
@@ -14,6 +16,19 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes);
 
 // Processes Qt events until pred() holds or timeoutMs passes; returns pred().
 bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+
+// A one-time signal between threads: one side sets it, the other waits for
+// it with a time-out (without handling Qt events).
+class TestSignal {
+public:
+    void Set();
+    bool Wait(int timeoutMs);
+
+private:
+    std::mutex m_lock;  // guards m_set
+    std::condition_variable m_changed;
+    bool m_set = false;
+};
 
 // Runs a program and waits for it (with a timeout, after which it is
 // killed); true when it exited normally with 0. False at once when the

@@ -3,15 +3,16 @@
 #include "library/musicentry.h"
 #include "tests/common/testutil.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 
 TEST(MusicEntryIds, HaveTheDateFormAndNeverRepeatInABurst) {
     const QRegularExpression form("^[1-9][0-9]{9,16}-[0-9]+$");
@@ -131,28 +132,26 @@ TEST(RefreshEntry, OnlyLocalFilesTakeTheirSize) {
     EXPECT_EQ(missing->fileSize, 0);
 }
 
-TEST(AddWorker, MakesEntriesOnItsThreadAndReportsOnce) {
+TEST(AddWorker, MakesEntriesOnItsThreadAndReportsOnceOnTheOwnersThread) {
     QTemporaryDir tmp;
     const QString path = tmp.path() + "/a.mp3";
     ASSERT_TRUE(WriteFileBytes(path, QByteArray(10, 'x')));
 
-    std::mutex lock;
-    std::condition_variable cv;
     int calls = 0;
     AddEntriesResult got;
+    QThread *reportedOn = nullptr;
     CAddWorker worker;
     ASSERT_TRUE(worker.Start({{path, "http://h/b"}, true}, [&](AddEntriesResult r) {
-        std::lock_guard<std::mutex> g(lock);
         got = std::move(r);
         ++calls;
-        cv.notify_all();
+        reportedOn = QThread::currentThread();
     }));
-    {
-        std::unique_lock<std::mutex> g(lock);
-        ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(10), [&] { return calls > 0; }));
-    }
-    worker.Wait();
+    EXPECT_TRUE(worker.IsRunning());
+    EXPECT_FALSE(worker.Start({{path}, false}, nullptr));  // one job at a time
+    ASSERT_TRUE(WaitFor([&] { return calls > 0; }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
+    EXPECT_EQ(reportedOn, QThread::currentThread());
     EXPECT_TRUE(got.play);
     EXPECT_FALSE(got.cancelled);
     ASSERT_EQ(got.entries.size(), 2u);
