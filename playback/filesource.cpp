@@ -19,9 +19,10 @@ constexpr long kBufferBytes = 32 * 1024;
 }  // namespace
 
 CFFmpegFileSourceStream::CFFmpegFileSourceStream(CFFmpegFileSource *filter, AVFormatContext *format,
-                                                 int streamIndex, std::unique_ptr<CAudioDecodeCore> decoder,
+                                                 int streamIndex,
+                                                 std::unique_ptr<CAudioDecodeCore> decoder,
                                                  REFERENCE_TIME duration)
-    : CSourceStream("File source stream", filter, "Output"),
+    : CSeekingSourceStream("File source stream", filter, "Output"),
       m_format(format),
       m_streamIndex(streamIndex),
       m_decoder(std::move(decoder)) {
@@ -39,20 +40,7 @@ HRESULT CFFmpegFileSourceStream::GetMediaType(CMediaType *mt) {
 }
 
 HRESULT CFFmpegFileSourceStream::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
-    request->cBuffers = 4;
-    request->cbBuffer = kBufferBytes;
-    return allocator->SetProperties(*request, nullptr);
-}
-
-HRESULT CFFmpegFileSourceStream::OnThreadStartPlay() {
-    REFERENCE_TIME start;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        start = m_start;
-    }
-    m_discontinuity = true;
-    DeliverNewSegment(start, m_stop, m_rate);
-    return S_OK;
+    return RequestBuffers(allocator, request, 4, kBufferBytes);
 }
 
 bool CFFmpegFileSourceStream::Refill() {
@@ -86,35 +74,19 @@ HRESULT CFFmpegFileSourceStream::FillBuffer(CMediaSample *sample) {
     std::memcpy(sample->GetPointer(), m_pending.data() + m_pendingOffset, static_cast<std::size_t>(chunk));
     m_pendingOffset += static_cast<std::size_t>(chunk);
     sample->SetActualDataLength(chunk);
-    sample->SetSyncPoint(true);
-    sample->SetDiscontinuity(m_discontinuity);
-    m_discontinuity = false;
+    MarkSample(sample);
     return S_OK;
 }
 
-HRESULT CFFmpegFileSourceStream::ChangeStart() {
-    REFERENCE_TIME target;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        target = m_start;
-    }
-    const bool running = ThreadExists();
-    if (running) {
-        DeliverBeginFlush();
-        StopThread();
-    }
+HRESULT CFFmpegFileSourceStream::MoveTo(REFERENCE_TIME start) {
     AVStream *stream = m_format->streams[m_streamIndex];
-    std::int64_t ts = av_rescale_q(target, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
+    std::int64_t ts =
+        av_rescale_q(start, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
     HRESULT hr = av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0 ? S_OK : E_FAIL;
     m_decoder->Flush();
     m_pending.clear();
     m_pendingOffset = 0;
     m_drained = false;
-    if (running) {
-        DeliverEndFlush();
-        DeliverNewSegment(target, m_stop, m_rate);
-        RunThread();
-    }
     return hr;
 }
 
