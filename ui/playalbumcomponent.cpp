@@ -276,53 +276,28 @@ void CPlayAlbumComponent::OnDropRows(CStyleListCtrl *source, const std::vector<i
 
 // ---- drops from the desktop ------------------------------------------------
 
-CPlayAlbumDropHandler::CPlayAlbumDropHandler(CPlayAlbumComponent *albums, CPlayListComponent *tracks)
-    : CStyleDropTarget(albums->viewport()), m_albums(albums), m_tracks(tracks) {}
+CPlayAlbumDropHandler::CPlayAlbumDropHandler(CPlayAlbumComponent *albums,
+                                             CPlayListComponent *tracks)
+    : CStyleListDropTarget(albums), m_albums(albums), m_tracks(tracks) {}
 
 bool CPlayAlbumDropHandler::AcceptPath(const QString &path) const {
     return m_albums->isEnabled() &&
            (IsPlayableFile(path) || IsPlaylistFile(path) || QFileInfo(path).isDir());
 }
 
+void CPlayAlbumDropHandler::OnDropStarting(const QMimeData *mime) {
+    m_folderName.clear();
+    for (const QString &path : DraggedPaths(mime))
+        if (QFileInfo(path).isDir()) {
+            m_folderName = QFileInfo(path).fileName();
+            break;
+        }
+}
+
 void CPlayAlbumDropHandler::OnDropFiles(const QStringList &paths) {
     if (!m_folderName.isEmpty())
-        if (Album *album = m_albums->CreateAlbum(m_folderName, m_dropIndex))
+        if (Album *album = m_albums->CreateAlbum(m_folderName, DropIndex()))
             m_albums->ShowAlbum(album->Id());
     m_tracks->StartAddJob(paths, -1, false);
     m_albums->setFocus(Qt::OtherFocusReason);
-}
-
-bool CPlayAlbumDropHandler::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_albums->viewport())
-        return CStyleDropTarget::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            auto *drag = static_cast<QDragMoveEvent *>(event);
-            m_albums->SetInsertionMarker(
-                drag->isAccepted() ? m_albums->InsertionIndexAt(drag->position().toPoint()) : -1);
-            return handled;
-        }
-        case QEvent::DragLeave:
-            m_albums->SetInsertionMarker(-1);
-            return CStyleDropTarget::eventFilter(watched, event);
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            m_folderName.clear();
-            for (const QString &path : DraggedPaths(drop->mimeData()))
-                if (QFileInfo(path).isDir()) {
-                    m_folderName = QFileInfo(path).fileName();
-                    break;
-                }
-            m_dropIndex = m_albums->InsertionIndexAt(drop->position().toPoint());
-            m_albums->SetInsertionMarker(-1);
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            m_folderName.clear();
-            m_dropIndex = -1;
-            return handled;
-        }
-        default:
-            return CStyleDropTarget::eventFilter(watched, event);
-    }
 }

@@ -578,44 +578,17 @@ void CPlayListComponent::UpdateMenuState(CStylePopupMenu &menu) const {
 // ---- drops from the desktop ------------------------------------------------
 
 CPlayListDropHandler::CPlayListDropHandler(CPlayListComponent *list)
-    : CStyleDropTarget(list->viewport()), m_list(list) {}
+    : CStyleListDropTarget(list), m_list(list) {}
 
 bool CPlayListDropHandler::AcceptPath(const QString &path) const {
     return m_list->isEnabled() && (IsPlayableFile(path) || IsPlaylistFile(path));
 }
 
-void CPlayListDropHandler::OnDropFiles(const QStringList &paths) {
-    m_list->StartAddJob(paths, m_dropIndex, false);
-    m_list->setFocus(Qt::OtherFocusReason);
+int CPlayListDropHandler::DropIndexAt(const QPoint &viewportPos) const {
+    return m_list->RowCount() > 0 ? CStyleListDropTarget::DropIndexAt(viewportPos) : -1;
 }
 
-bool CPlayListDropHandler::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_list->viewport())
-        return CStyleDropTarget::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            auto *drag = static_cast<QDragMoveEvent *>(event);
-            m_list->SetInsertionMarker(drag->isAccepted() && m_list->RowCount() > 0
-                                           ? m_list->InsertionIndexAt(drag->position().toPoint())
-                                           : -1);
-            return handled;
-        }
-        case QEvent::DragLeave:
-            m_list->SetInsertionMarker(-1);
-            return CStyleDropTarget::eventFilter(watched, event);
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            m_dropIndex = m_list->RowCount() > 0
-                              ? m_list->InsertionIndexAt(drop->position().toPoint())
-                              : -1;
-            m_list->SetInsertionMarker(-1);
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            m_dropIndex = -1;
-            return handled;
-        }
-        default:
-            return CStyleDropTarget::eventFilter(watched, event);
-    }
+void CPlayListDropHandler::OnDropFiles(const QStringList &paths) {
+    m_list->StartAddJob(paths, DropIndex(), false);
+    m_list->setFocus(Qt::OtherFocusReason);
 }
