@@ -13,7 +13,7 @@
 namespace {
 
 // Cue sheets are a few kilobytes; anything beyond this is not one.
-constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxSheetBytes = 4LL * 1024 * 1024;
 
 QString Unquote(const QString &text) {
     if (text.startsWith('"')) {

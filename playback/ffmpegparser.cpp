@@ -9,7 +9,7 @@ extern "C" {
 namespace {
 
 // Largest packet delivered; larger ones are skipped as damaged.
-constexpr long kMaxPacketBytes = 1024 * 1024;
+constexpr long kMaxPacketBytes = 1024L * 1024;
 
 constexpr GUID CLSID_MPEG1Splitter{0x336475D0, 0x942A, 0x11CE, {0xA8, 0x70, 0x00, 0xAA, 0x00, 0x2F, 0xEA, 0xB5}};
 constexpr GUID CLSID_WAVEParser{0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
@@ -60,7 +60,7 @@ HRESULT CParserOutputPin::GetMediaType(CMediaType *mt) {
 }
 
 HRESULT CParserOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
-    return RequestBuffers(allocator, request, 4, 64 * 1024);
+    return RequestBuffers(allocator, request, 4, 64L * 1024);
 }
 
 HRESULT CParserOutputPin::OnThreadStartPlay() {

@@ -14,7 +14,7 @@ extern "C" {
 namespace {
 
 constexpr GUID CLSID_FFmpegFileSource{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x20}};
-constexpr long kBufferBytes = 32 * 1024;
+constexpr long kBufferBytes = 32L * 1024;
 
 }  // namespace
 
@@ -66,7 +66,7 @@ bool CFFmpegFileSourceStream::Refill() {
 HRESULT CFFmpegFileSourceStream::FillBuffer(CMediaSample *sample) {
     if (m_pendingOffset >= m_pending.size() && !Refill())
         return S_FALSE;
-    const long frameBytes = m_decoder->OutChannels() * 2;
+    const long frameBytes = static_cast<long>(m_decoder->OutChannels()) * 2;
     long chunk = std::min<long>(static_cast<long>(m_pending.size() - m_pendingOffset), sample->GetSize());
     chunk -= chunk % frameBytes;
     if (chunk <= 0)

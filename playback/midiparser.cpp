@@ -6,7 +6,7 @@
 namespace {
 
 constexpr GUID CLSID_MIDIParser{0xD51BD5A2, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
-constexpr long kSampleBytes = 64 * 1024;
+constexpr long kSampleBytes = 64L * 1024;
 
 CMediaType MidiType() {
     CMediaType mt;

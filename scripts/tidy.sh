@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-dirs='app|library|lyrics|net|playback|platform|skin|ui|updater|tools'
+dirs='app|library|lyrics|net|playback|platform|skin|ui|updater|tools|xml'
 db=build/compile_commands.json
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 if [ -z "$tidy" ]; then

@@ -53,7 +53,6 @@ int CPlayAlbumComponent::CurrentRow() const {
 StyleListRow CPlayAlbumComponent::MakeRow(const Album *album) const {
     StyleListRow cells(1);
     cells[0].text = album->Name();
-    cells[0].data = reinterpret_cast<quintptr>(album);
     const PlayListFont *font = album->Id() == m_store->PlayingAlbumId()   ? &m_playingFont
                                : album->Id() == m_store->CurrentAlbumId() ? &m_currentFont
                                                                           : nullptr;
@@ -100,10 +99,7 @@ Album *CPlayAlbumComponent::CreateAlbum(const QString &name, int index) {
 void CPlayAlbumComponent::SetPlayOrder(Album *album, int current) {
     if (!m_core || !album)
         return;
-    std::vector<MusicEntry *> entries;
-    for (int i = 0; i < album->Count(); ++i)
-        entries.push_back(album->EntryAt(i));
-    m_core->Queue().SetEntries(entries, current);
+    m_core->Queue().SetEntries(album->Entries(), current);
 }
 
 void CPlayAlbumComponent::ShowAlbumAt(int row) {
@@ -258,6 +254,7 @@ void CPlayAlbumComponent::OnDropRows(CStyleListCtrl *source, const std::vector<i
     if (source != this || !m_store)
         return;
     std::vector<Album *> order;
+    order.reserve(size_t(m_store->AlbumCount()));
     for (int i = 0; i < m_store->AlbumCount(); ++i)
         order.push_back(m_store->AlbumAt(i));
     const int moved = int(std::count_if(rows.begin(), rows.end(),

@@ -118,7 +118,7 @@ Album *CPlayListComponent::CurrentAlbum() const {
 
 MusicEntry *CPlayListComponent::EntryAt(int row) const {
     const StyleListCell *cell = Cell(row, kColEntry);
-    return cell ? reinterpret_cast<MusicEntry *>(cell->data) : nullptr;
+    return cell ? static_cast<MusicEntry *>(cell->data) : nullptr;
 }
 
 int CPlayListComponent::RowOfEntry(const MusicEntry *entry) const {
@@ -140,7 +140,7 @@ StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {
     const bool playing = entry == m_playingRowEntry && entry;
     StyleListRow cells(kColumnCount);
     cells[kColEntry].kind = ListCellKind::Data;
-    cells[kColEntry].data = reinterpret_cast<quintptr>(entry);
+    cells[kColEntry].data = entry;
     cells[kColNumber].text = QString::asprintf("%d", row + 1);
     cells[kColNumber].textColor = m_indexColor;
     cells[kColName].text = entry->DisplayName();
@@ -190,12 +190,8 @@ void CPlayListComponent::SyncQueue() {
     Album *album = CurrentAlbum();
     if (!m_core || !album || !IsPlayingAlbum())
         return;
-    std::vector<MusicEntry *> entries;
-    entries.reserve(size_t(album->Count()));
-    for (int i = 0; i < album->Count(); ++i)
-        entries.push_back(album->EntryAt(i));
     const int current = album->IndexOf(m_core->Queue().Current());
-    m_core->Queue().SetEntries(entries, std::max(0, current));
+    m_core->Queue().SetEntries(album->Entries(), std::max(0, current));
 }
 
 int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> entries, int index,
@@ -210,6 +206,7 @@ int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> e
     if (overflow)
         entries.resize(size_t(room));
     std::vector<MusicEntry *> added;
+    added.reserve(entries.size());
     for (const std::unique_ptr<MusicEntry> &entry : entries)
         added.push_back(entry.get());
     const int inserted = album->Insert(at, std::move(entries));
@@ -337,9 +334,7 @@ void CPlayListComponent::Sort(const std::function<bool(const MusicEntry &, const
     Album *album = CurrentAlbum();
     if (!album || album->Count() < 2)
         return;
-    std::vector<MusicEntry *> order;
-    for (int i = 0; i < album->Count(); ++i)
-        order.push_back(album->EntryAt(i));
+    std::vector<MusicEntry *> order = album->Entries();
     std::stable_sort(order.begin(), order.end(),
                      [&](const MusicEntry *a, const MusicEntry *b) { return less(*a, *b); });
     RewriteAlbumOrder(order);
@@ -465,6 +460,7 @@ void CPlayListComponent::OnDropRows(CStyleListCtrl *source, const std::vector<in
     if (source != this)
         return;  // rows of other lists (albums) do not become tracks
     std::vector<MusicEntry *> order;
+    order.reserve(size_t(RowCount()));
     for (int row = 0; row < RowCount(); ++row)
         order.push_back(EntryAt(row));
     const int moved = int(std::count_if(rows.begin(), rows.end(),
