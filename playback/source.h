@@ -106,6 +106,7 @@ protected:
     virtual HRESULT ChangeStop() { return S_OK; }
     virtual HRESULT ChangeRate() { return S_OK; }
     void SetDuration(REFERENCE_TIME duration);
+    // Start, stop and rate as they are now (takes m_seekLock).
     Segment CurrentSegment();
     // Moves m_start and m_stop by the positioning bits of the flags
     // (incremental positioning of the stop counts from the new start);
@@ -135,7 +136,8 @@ public:
     HRESULT OnThreadStartPlay() override;
 
 protected:
-    // Restarts streaming at m_start (application thread).
+    // Restarts streaming at m_start; without a streaming thread only moves
+    // the stream (application thread).
     HRESULT ChangeStart() override;
     // Moves the stream to start; the streaming thread is not running.
     virtual HRESULT MoveTo(REFERENCE_TIME start) = 0;
@@ -145,7 +147,7 @@ protected:
     // Marks a filled sample: a sync point, and a discontinuity when it is the
     // first of its run (streaming thread).
     void MarkSample(CMediaSample *sample);
-    // One buffer size for every pin: count buffers of bytes each.
+    // Asks the allocator for count buffers of bytes each.
     static HRESULT RequestBuffers(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request,
                                   long count, long bytes);
 
