@@ -18,7 +18,8 @@ void PlayQueue::Rebuild() {
     for (int i = 0; i < n; ++i, --remaining) {
         const int v = random.Next();
         const int x = static_cast<int>(std::floor((v % 127) / 127.0 * remaining));
-        std::swap(m_order[static_cast<size_t>(i)], m_order[static_cast<size_t>(i + x)]);
+        std::swap(m_order[static_cast<size_t>(i)],
+                  m_order[static_cast<size_t>(i) + static_cast<size_t>(x)]);
     }
 }
 

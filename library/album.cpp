@@ -13,6 +13,14 @@ MusicEntry *Album::EntryAt(int index) const {
     return m_entries[static_cast<size_t>(index)].get();
 }
 
+std::vector<MusicEntry *> Album::Entries() const {
+    std::vector<MusicEntry *> entries;
+    entries.reserve(m_entries.size());
+    for (const std::unique_ptr<MusicEntry> &entry : m_entries)
+        entries.push_back(entry.get());
+    return entries;
+}
+
 int Album::IndexOf(const MusicEntry *entry) const {
     for (int i = 0; i < Count(); ++i) {
         if (m_entries[static_cast<size_t>(i)].get() == entry)

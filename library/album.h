@@ -42,6 +42,8 @@ public:
     bool IsFull() const { return Count() >= kMaxEntries; }
     // The entry at index, or null outside the list.
     MusicEntry *EntryAt(int index) const;
+    // Every entry in order (the album keeps owning them).
+    std::vector<MusicEntry *> Entries() const;
     int IndexOf(const MusicEntry *entry) const;  // -1 when not held
     bool HoldsEntryId(const QString &id) const;
 

@@ -376,7 +376,7 @@ AlbumStorage AlbumStorage::FromPaths(const QString &accountName) {
 }
 
 QString AlbumStorage::AccountDir() const {
-    const QString dir = WithTrailingSlash(configDir);
+    QString dir = WithTrailingSlash(configDir);
     if (accountName.isEmpty())
         return dir;
     QString folder = accountName;

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -18,7 +19,7 @@ constexpr int kObjectHeadSize = 24;  // identifier and 64-bit size
 constexpr int kHeaderHeadSize = 30;  // + object count and two reserved bytes
 // Headers beyond this size (real ones hold a few pictures at most) are
 // refused rather than read into memory.
-constexpr qint64 kMaxHeaderSize = 64 * 1024 * 1024;
+constexpr qint64 kMaxHeaderSize = 64LL * 1024 * 1024;
 
 // Extended content value types.
 constexpr int kTypeString = 0;
@@ -37,7 +38,7 @@ public:
     QByteArray Bytes(qint64 count) {
         if (count < 0 || count > m_body.size() - m_pos)
             throw CTagParserError("ASF object body too short");
-        const QByteArray bytes = m_body.mid(m_pos, count);
+        QByteArray bytes = m_body.mid(m_pos, count);
         m_pos += count;
         return bytes;
     }
@@ -119,7 +120,7 @@ unsigned ValueNumber(int type, const QByteArray &value) {
 
 // The five texts of the content description object, in file order.
 struct ContentDescription {
-    QByteArray texts[5];  // title, author, rights, description, rating (UTF-16LE)
+    std::array<QByteArray, 5> texts;  // title, author, rights, description, rating (UTF-16LE)
 };
 
 ContentDescription ParseContentDescription(const QByteArray &object) {
@@ -360,7 +361,7 @@ bool CAsfParser::WriteFile(const TagInfo &info) {
     if (!writer.Write(out))
         return false;
     Seek(header.size);
-    QByteArray block(64 * 1024, Qt::Uninitialized);
+    QByteArray block(qsizetype{64} * 1024, Qt::Uninitialized);
     while (Remaining() > 0) {
         const qint64 n = qMin<qint64>(block.size(), Remaining());
         ReadExact(block.data(), n);

@@ -14,7 +14,7 @@
 namespace {
 
 // Cue sheets are a few kilobytes; anything beyond this is not one.
-constexpr qint64 kMaxSheetBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxSheetBytes = 4LL * 1024 * 1024;
 // The longest time a sheet may give: a thousand hours.
 constexpr double kMaxCueTimeSec = 1000.0 * 3600;
 

@@ -10,7 +10,7 @@ namespace {
 constexpr quint32 kDefaultTempoUs = 500000;  // 120 beats per minute
 // Standard MIDI Files are kilobytes; larger files are refused rather than
 // read into memory track by track.
-constexpr qint64 kMaxMidiBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxMidiBytes = 64LL * 1024 * 1024;
 
 // Walks the events of one track chunk held in memory. Collects the tempo
 // changes (absolute tick -> microseconds per quarter note) and returns the

@@ -14,12 +14,12 @@
 namespace {
 
 // Play lists are text of a few hundred kilobytes at most.
-constexpr qint64 kMaxListBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxListBytes = 16LL * 1024 * 1024;
 
 }  // namespace
 
 QString ResolveEntryPath(const QString &folder, const QString &entryText) {
-    const QString joined = JoinListPath(folder, entryText);
+    QString joined = JoinListPath(folder, entryText);
     if (QFileInfo(joined).isFile())
         return joined;
     QString asWritten = entryText;

@@ -147,7 +147,7 @@ QByteArray BuildDownloadCommand(const DownloadRequest &request) {
 }
 
 QString DefaultKettrelSocketPath() {
-    const QString overridden = qEnvironmentVariable(kKettrelSocketEnv);
+    QString overridden = qEnvironmentVariable(kKettrelSocketEnv);
     if (!overridden.isEmpty())
         return overridden;
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -31,6 +31,7 @@ std::vector<QByteArray> ChildEnvironment(const QList<QPair<QByteArray, QByteArra
 
 std::vector<char *> PointerArray(std::vector<QByteArray> &texts) {
     std::vector<char *> pointers;
+    pointers.reserve(texts.size() + 1);
     for (QByteArray &text : texts)
         pointers.push_back(text.data());
     pointers.push_back(nullptr);

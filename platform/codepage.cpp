@@ -3,8 +3,9 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -29,7 +30,9 @@ int Resolve(int codePage) { return codePage == kCodePageAnsi ? SystemAnsiCodePag
 QByteArray Convert(const char *from, const char *to, const QByteArray &input,
                    const QByteArray &replacement) {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    // iconv_open fails with (iconv_t)-1; compared as an integer, because a
+    // pointer made from an integer defeats alias analysis.
+    if (reinterpret_cast<std::intptr_t>(cd) == -1)
         return {};
     QByteArray out;
     out.reserve(input.size() * 2 + 16);

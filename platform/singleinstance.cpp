@@ -18,7 +18,7 @@ namespace {
 const QByteArray kAnswerLine = "OK\n";
 
 // A hand-over line longer than this is not from a player: drop the client.
-constexpr qint64 kMaxLineBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxLineBytes = 4LL * 1024 * 1024;
 }  // namespace
 
 InstancePaths InstancePaths::ForCurrentUser() {

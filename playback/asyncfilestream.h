@@ -71,9 +71,12 @@ private:
     bool DownloadEnded();
     // The no-wait flag or the graph's cancellation is set.
     bool WaitsEnded() const;
-    // Waits for bytes up to position + length as the design of the stream
-    // says; returns the last measured bytes on disk. Called with the file
-    // lock held (only the reading thread waits).
+    // Waits while the download has not yet written the bytes up to
+    // position + length: measures the file again every kWaitStepMs, at most
+    // kWaitMeasurements times (once with the no-wait flag), and stops early
+    // when the download ends or the graph cancels. Returns the last measured
+    // bytes on disk. Called with the file lock held (only the reading thread
+    // waits).
     std::int64_t WaitForBytes(std::int64_t position, std::uint32_t length, std::int64_t onDisk);
 
     // Guarded by m_fileLock (and written only by OpenStream).

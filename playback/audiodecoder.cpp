@@ -10,7 +10,7 @@ extern "C" {
 namespace {
 
 // Each output sample carries at most this many bytes of PCM.
-constexpr long kOutputBufferBytes = 64 * 1024;
+constexpr long kOutputBufferBytes = 64L * 1024;
 
 constexpr GUID CLSID_Mp3Decoder{0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
 constexpr GUID CLSID_WmaDecoder{0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
@@ -134,7 +134,7 @@ HRESULT CAudioDecoderFilter::DecodeAndDeliver(const std::uint8_t *data, int size
     m_pcm.clear();
     if (!m_core->Decode(data, size, &m_pcm))
         return E_FAIL;
-    const long frameBytes = m_core->OutChannels() * 2;
+    const long frameBytes = static_cast<long>(m_core->OutChannels()) * 2;
     std::size_t offset = 0;
     while (offset < m_pcm.size()) {
         SamplePtr out;

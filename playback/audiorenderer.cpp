@@ -229,7 +229,7 @@ const std::int16_t *CAudioRenderer::ConvertToS16(const std::uint8_t *data, long 
 HRESULT CAudioRenderer::Render(const CMediaSample &sample) {
     if (!WaitUntilRunning())
         return m_input.IsFlushing() ? S_FALSE : VFW_E_WRONG_STATE;
-    const long blockAlign = m_channels * m_bytesPerSample;
+    const long blockAlign = static_cast<long>(m_channels) * m_bytesPerSample;
     const long frames = blockAlign > 0 ? sample.GetActualDataLength() / blockAlign : 0;
     if (frames <= 0)
         return S_OK;

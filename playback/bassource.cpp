@@ -30,7 +30,7 @@ bool Resolve(void *library, const char *name, Fn *fn) {
 }  // namespace
 
 CBassSourceStream::CBassSourceStream(HRESULT *hr, CBassSource *filter, const QString &codecDir, const QString &path)
-    : CSourceStream("Bass Source Stream", filter, "Output") {
+    : CSeekingSourceStream("Bass Source Stream", filter, "Output") {
     *hr = Bind(codecDir) && OpenFile(path) ? S_OK : E_FAIL;
 }
 
@@ -128,12 +128,8 @@ bool CBassSourceStream::OpenFile(const QString &path) {
     if (length == static_cast<BASS_QWORD>(-1))
         length = 0;
     const std::int64_t ms = static_cast<std::int64_t>(length) * 1000 / m_bytesPerSecond;
-    m_duration = ms * 10000;
-    if (m_duration == 0)
-        m_duration = kMinimumDuration;
-    m_stop = m_duration;
-    m_start = 0;
-    m_rate = 1.0;
+    const REFERENCE_TIME duration = ms * 10000;
+    SetDuration(duration == 0 ? kMinimumDuration : duration);
     m_sampleTime = 0;
     m_mediaPosition = 0;
     return true;
@@ -158,21 +154,8 @@ HRESULT CBassSourceStream::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_
     return actual.cbBuffer < kBufferBytes ? E_FAIL : S_OK;
 }
 
-HRESULT CBassSourceStream::OnThreadStartPlay() {
-    REFERENCE_TIME start, stop;
-    double rate;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_discontinuity = true;
-        start = m_start;
-        stop = m_stop;
-        rate = m_rate;
-    }
-    return DeliverNewSegment(start, stop, rate);
-}
-
 HRESULT CBassSourceStream::FillBuffer(CMediaSample *sample) {
-    std::lock_guard<std::mutex> guard(m_lock);
+    std::lock_guard<std::mutex> guard(m_seekLock);
     if (m_mediaPosition >= m_stop)
         return S_FALSE;
     const BASS_DWORD got = m_bass.ChannelGetData(m_channel, sample->GetPointer(), kFillBytes);
@@ -186,103 +169,18 @@ HRESULT CBassSourceStream::FillBuffer(CMediaSample *sample) {
     m_sampleTime += duration;
     sample->SetMediaTime(m_mediaPosition, m_mediaPosition + duration);
     m_mediaPosition += duration;
-    sample->SetSyncPoint(true);
-    if (m_discontinuity) {
-        sample->SetDiscontinuity(true);
-        m_discontinuity = false;
-    }
+    MarkSample(sample);
     return S_OK;
 }
 
-void CBassSourceStream::SetBassPosition() {
-    REFERENCE_TIME start;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        start = m_start;
-    }
+HRESULT CBassSourceStream::MoveTo(REFERENCE_TIME start) {
     const BASS_QWORD bytes = static_cast<BASS_QWORD>(m_bytesPerSecond * (start / 10000) / 1000);
     m_bass.ChannelSetPosition(m_channel, bytes, BASS_POS_BYTE);
-}
-
-void CBassSourceStream::Reposition() {
-    if (!ThreadExists()) {
-        SetBassPosition();
-        return;
-    }
-    DeliverBeginFlush();
-    StopThread();
-    SetBassPosition();
-    DeliverEndFlush();
-    REFERENCE_TIME start, stop;
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        start = m_start;
-        stop = m_stop;
-    }
-    // The renderer learns the new position at once, not only when the
-    // thread has started again.
-    DeliverNewSegment(start, stop, m_rate);
-    RunThread();
-}
-
-HRESULT CBassSourceStream::GetCapabilities(std::uint32_t *capabilities) {
-    if (!capabilities)
-        return E_POINTER;
-    *capabilities = kCapabilities;
     return S_OK;
 }
 
-HRESULT CBassSourceStream::CheckCapabilities(std::uint32_t *capabilities) {
-    if (!capabilities)
-        return E_POINTER;
-    return (*capabilities & ~kCapabilities) == 0 ? S_OK : S_FALSE;
-}
-
-HRESULT CBassSourceStream::IsFormatSupported(const GUID *format) {
-    return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
-}
-
-HRESULT CBassSourceStream::QueryPreferredFormat(GUID *format) { return GetTimeFormat(format); }
-
-HRESULT CBassSourceStream::GetTimeFormat(GUID *format) {
-    if (!format)
-        return E_POINTER;
-    *format = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::IsUsingTimeFormat(const GUID *format) { return IsFormatSupported(format); }
-
-HRESULT CBassSourceStream::SetTimeFormat(const GUID *format) {
-    return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
-}
-
-HRESULT CBassSourceStream::GetDuration(REFERENCE_TIME *duration) {
-    if (!duration)
-        return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
-    *duration = m_duration;
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::GetStopPosition(REFERENCE_TIME *stop) {
-    if (!stop)
-        return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
-    *stop = m_stop;
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::GetCurrentPosition(REFERENCE_TIME *current) { return E_NOTIMPL; }
-
-HRESULT CBassSourceStream::ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat,
-                                             REFERENCE_TIME source, const GUID *sourceFormat) {
-    if (!target)
-        return E_POINTER;
-    if (!targetFormat || !sourceFormat || *targetFormat != TIME_FORMAT_MEDIA_TIME ||
-        *sourceFormat != TIME_FORMAT_MEDIA_TIME)
-        return E_INVALIDARG;
-    *target = source;
+HRESULT CBassSourceStream::ChangeRate() {
+    ChangeStart();
     return S_OK;
 }
 
@@ -297,72 +195,17 @@ HRESULT CBassSourceStream::SetPositions(REFERENCE_TIME *current, std::uint32_t c
         return E_POINTER;
     const bool newCurrent = currentFlags != AM_SEEKING_NoPositioning;
     {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (currentFlags == AM_SEEKING_AbsolutePositioning)
-            m_start = *current;
-        else if (currentFlags == AM_SEEKING_RelativePositioning)
-            m_start += *current;
-        if (stopFlags == AM_SEEKING_AbsolutePositioning)
-            m_stop = *stop;
-        else if (stopFlags == AM_SEEKING_RelativePositioning)
-            m_stop += *stop;
-        else if (stopFlags == AM_SEEKING_IncrementalPositioning)
-            m_stop = m_start + *stop;
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        ApplyPositions(current, currentFlags, stop, stopFlags);
         if (newCurrent) {
             m_sampleTime = 0;
             m_mediaPosition = m_start;
         }
     }
-    // One repositioning covers both a new stop (bit 0) and a new current
-    // position.
-    if ((stopFlags & 1) || newCurrent)
-        Reposition();
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (current)
-        *current = m_start;
-    if (stop)
-        *stop = m_stop;
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::GetAvailable(REFERENCE_TIME *earliest, REFERENCE_TIME *latest) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (earliest)
-        *earliest = 0;
-    if (latest)
-        *latest = m_duration;
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::SetRate(double rate) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (rate <= 0) {
-            m_rate = 1.0;
-            return E_FAIL;
-        }
-        m_rate = rate;
-    }
-    Reposition();
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::GetRate(double *rate) {
-    if (!rate)
-        return E_POINTER;
-    std::lock_guard<std::mutex> guard(m_lock);
-    *rate = m_rate;
-    return S_OK;
-}
-
-HRESULT CBassSourceStream::GetPreroll(REFERENCE_TIME *preroll) {
-    if (!preroll)
-        return E_POINTER;
-    *preroll = 0;
+    // One repositioning covers both a new stop (the absolute-positioning
+    // bit, which incremental positioning shares) and a new current position.
+    if ((stopFlags & AM_SEEKING_AbsolutePositioning) || newCurrent)
+        ChangeStart();
     return S_OK;
 }
 

@@ -5,8 +5,8 @@
 //
 // Every pin binds and initialises the library anew and frees it when it is
 // destroyed. Threads: FillBuffer runs on the pin's streaming thread; the
-// seeking calls come from the application thread; both take the pin's lock
-// (m_lock), which repositioning releases before it stops the thread.
+// seeking calls come from the application thread; both take the pin's
+// seeking lock, which repositioning releases before it stops the thread.
 
 #include "playback/bassapi.h"
 #include "playback/source.h"
@@ -38,7 +38,7 @@ struct BassBinding {
     BASS_SetConfigFn SetConfig = nullptr;
 };
 
-class CBassSourceStream : public CSourceStream, public IMediaSeeking {
+class CBassSourceStream : public CSeekingSourceStream {
 public:
     // Binds the library in codecDir and opens the file; *hr receives E_FAIL
     // when the library, one of its calls or the channel is missing.
@@ -48,41 +48,28 @@ public:
     HRESULT GetMediaType(CMediaType *mt) override;
     HRESULT DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) override;
     HRESULT FillBuffer(CMediaSample *sample) override;
-    HRESULT OnThreadStartPlay() override;
-    IMediaSeeking *GetSeeking() override { return this; }
 
-    HRESULT GetCapabilities(std::uint32_t *capabilities) override;
-    HRESULT CheckCapabilities(std::uint32_t *capabilities) override;
-    HRESULT IsFormatSupported(const GUID *format) override;
-    HRESULT QueryPreferredFormat(GUID *format) override;
-    HRESULT GetTimeFormat(GUID *format) override;
-    HRESULT IsUsingTimeFormat(const GUID *format) override;
-    HRESULT SetTimeFormat(const GUID *format) override;
-    HRESULT GetDuration(REFERENCE_TIME *duration) override;
-    HRESULT GetStopPosition(REFERENCE_TIME *stop) override;
-    HRESULT GetCurrentPosition(REFERENCE_TIME *current) override;
-    HRESULT ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat, REFERENCE_TIME source,
-                              const GUID *sourceFormat) override;
+    // Stricter than the shared rules: the current position takes absolute
+    // or relative positioning only and the stop no extra flag bits; the
+    // start is not held inside the duration, and a new stop position or
+    // start repositions the channel once.
     HRESULT SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
                          std::uint32_t stopFlags) override;
-    HRESULT GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop) override;
-    HRESULT GetAvailable(REFERENCE_TIME *earliest, REFERENCE_TIME *latest) override;
-    HRESULT SetRate(double rate) override;
-    HRESULT GetRate(double *rate) override;
-    HRESULT GetPreroll(REFERENCE_TIME *preroll) override;
 
-    static constexpr std::uint32_t kCapabilities = 0x37;
     static constexpr int kFillBytes = 2048;
     static constexpr long kBufferBytes = 4096;
     static constexpr REFERENCE_TIME kMinimumDuration = 500000;  // 50 ms
+
+protected:
+    HRESULT MoveTo(REFERENCE_TIME start) override;
+    // A new rate restarts streaming at the current position.
+    HRESULT ChangeRate() override;
 
 private:
     bool Bind(const QString &codecDir);
     void LoadAddOns(const QString &codecDir);
     bool OpenFile(const QString &path);
     void CloseChannel();
-    void Reposition();
-    void SetBassPosition();
 
     BassBinding m_bass;
     // Channel and format, set while the pin is created.
@@ -94,14 +81,9 @@ private:
     bool m_float = false;
     std::int64_t m_bytesPerSecond = 0;
 
-    std::mutex m_lock;  // the pin's lock: guards the seeking state below
-    double m_rate = 1.0;
-    REFERENCE_TIME m_duration = 0;
-    REFERENCE_TIME m_start = 0;
-    REFERENCE_TIME m_stop = 0;
+    // Guarded by m_seekLock with the seeking state.
     REFERENCE_TIME m_sampleTime = 0;     // running sample time
     REFERENCE_TIME m_mediaPosition = 0;  // media time of the next sample
-    bool m_discontinuity = false;
 };
 
 class CBassSource : public CSource, public IFileSourceFilter, public IAMMediaContent {

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr double kTwoPi = 6.2831852;  // the design's own value of 2π
+// 2π rounded to seven decimals, as the band filters have always been
+// computed: the same rounding gives the same coefficients as before.
+constexpr double kTwoPi = 6.2831852;
 constexpr double kPreamp = 0.9999994649721758 + 3.7119444716771826e-7;  // 0 dB
 
 struct SetSpec {

@@ -9,7 +9,7 @@ extern "C" {
 namespace {
 
 // Largest packet delivered; larger ones are skipped as damaged.
-constexpr long kMaxPacketBytes = 1024 * 1024;
+constexpr long kMaxPacketBytes = 1024L * 1024;
 
 constexpr GUID CLSID_MPEG1Splitter{0x336475D0, 0x942A, 0x11CE, {0xA8, 0x70, 0x00, 0xAA, 0x00, 0x2F, 0xEA, 0xB5}};
 constexpr GUID CLSID_WAVEParser{0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
@@ -46,8 +46,9 @@ HRESULT CParserInputPin::BreakConnect() {
     return S_OK;
 }
 
-CParserOutputPin::CParserOutputPin(CFFmpegParser *parser, const CMediaType &mt, REFERENCE_TIME duration)
-    : CSourceStream("Parser output", parser, "Audio"), m_parser(parser), m_mt(mt) {
+CParserOutputPin::CParserOutputPin(CFFmpegParser *parser, const CMediaType &mt,
+                                   REFERENCE_TIME duration)
+    : CSeekingSourceStream("Parser output", parser, "Audio"), m_parser(parser), m_mt(mt) {
     SetDuration(duration);
 }
 
@@ -59,24 +60,12 @@ HRESULT CParserOutputPin::GetMediaType(CMediaType *mt) {
 }
 
 HRESULT CParserOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
-    request->cBuffers = 4;
-    request->cbBuffer = 64 * 1024;
-    return allocator->SetProperties(*request, nullptr);
+    return RequestBuffers(allocator, request, 4, 64L * 1024);
 }
 
 HRESULT CParserOutputPin::OnThreadStartPlay() {
-    REFERENCE_TIME start, stop;
-    double rate;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        start = m_start;
-        stop = m_stop;
-        rate = m_rate;
-    }
-    m_discontinuity = true;
     m_parser->ResumeReading();
-    DeliverNewSegment(start, stop, rate);
-    return S_OK;
+    return CSeekingSourceStream::OnThreadStartPlay();
 }
 
 HRESULT CParserOutputPin::FillBuffer(CMediaSample *sample) {
@@ -104,39 +93,22 @@ HRESULT CParserOutputPin::FillBuffer(CMediaSample *sample) {
     }
     sample->SetTime(start - segmentStart, stop - segmentStart);
     sample->SetMediaTime(start, stop);
-    sample->SetSyncPoint(true);
-    sample->SetDiscontinuity(m_discontinuity);
-    m_discontinuity = false;
+    MarkSample(sample);
     return S_OK;
 }
 
-HRESULT CParserOutputPin::ChangeStart() {
-    REFERENCE_TIME target;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        target = m_start;
-    }
-    if (!ThreadExists())
-        return m_parser->SeekTo(target);
-    DeliverBeginFlush();
-    StopReading();
-    HRESULT hr = m_parser->SeekTo(target);
-    DeliverEndFlush();
-    // The renderer learns the new position at once, not only when the
-    // thread has started again.
-    DeliverNewSegment(target, m_stop, m_rate);
-    RunThread();
-    return hr;
+HRESULT CParserOutputPin::MoveTo(REFERENCE_TIME start) {
+    return m_parser->SeekTo(start);
 }
 
-void CParserOutputPin::StopReading() {
+void CParserOutputPin::StopStreaming() {
     m_parser->CancelReads(true);
     StopThread();
     m_parser->CancelReads(false);
 }
 
 HRESULT CParserOutputPin::Inactive() {
-    StopReading();
+    StopStreaming();
     return CSourceStream::Inactive();
 }
 

@@ -31,7 +31,7 @@ private:
     CFFmpegParser *m_parser;
 };
 
-class CParserOutputPin : public CSourceStream, public CSourceSeeking {
+class CParserOutputPin : public CSeekingSourceStream {
 public:
     CParserOutputPin(CFFmpegParser *parser, const CMediaType &mt, REFERENCE_TIME duration);
     ~CParserOutputPin() override;
@@ -41,18 +41,15 @@ public:
     HRESULT OnThreadStartPlay() override;
     // Stopping releases a read that waits for download data first.
     HRESULT Inactive() override;
-    IMediaSeeking *GetSeeking() override { return this; }
 
 protected:
-    HRESULT ChangeStart() override;
+    HRESULT MoveTo(REFERENCE_TIME start) override;
+    // Stops the streaming thread without waiting for a blocked read.
+    void StopStreaming() override;
 
 private:
-    // Stops the streaming thread without waiting for a blocked read.
-    void StopReading();
-
     CFFmpegParser *m_parser;
     CMediaType m_mt;
-    bool m_discontinuity = true;  // owned by the streaming thread
 };
 
 class CFFmpegParser : public CBaseFilter {

@@ -14,14 +14,15 @@ extern "C" {
 namespace {
 
 constexpr GUID CLSID_FFmpegFileSource{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x20}};
-constexpr long kBufferBytes = 32 * 1024;
+constexpr long kBufferBytes = 32L * 1024;
 
 }  // namespace
 
 CFFmpegFileSourceStream::CFFmpegFileSourceStream(CFFmpegFileSource *filter, AVFormatContext *format,
-                                                 int streamIndex, std::unique_ptr<CAudioDecodeCore> decoder,
+                                                 int streamIndex,
+                                                 std::unique_ptr<CAudioDecodeCore> decoder,
                                                  REFERENCE_TIME duration)
-    : CSourceStream("File source stream", filter, "Output"),
+    : CSeekingSourceStream("File source stream", filter, "Output"),
       m_format(format),
       m_streamIndex(streamIndex),
       m_decoder(std::move(decoder)) {
@@ -39,20 +40,7 @@ HRESULT CFFmpegFileSourceStream::GetMediaType(CMediaType *mt) {
 }
 
 HRESULT CFFmpegFileSourceStream::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
-    request->cBuffers = 4;
-    request->cbBuffer = kBufferBytes;
-    return allocator->SetProperties(*request, nullptr);
-}
-
-HRESULT CFFmpegFileSourceStream::OnThreadStartPlay() {
-    REFERENCE_TIME start;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        start = m_start;
-    }
-    m_discontinuity = true;
-    DeliverNewSegment(start, m_stop, m_rate);
-    return S_OK;
+    return RequestBuffers(allocator, request, 4, kBufferBytes);
 }
 
 bool CFFmpegFileSourceStream::Refill() {
@@ -78,7 +66,7 @@ bool CFFmpegFileSourceStream::Refill() {
 HRESULT CFFmpegFileSourceStream::FillBuffer(CMediaSample *sample) {
     if (m_pendingOffset >= m_pending.size() && !Refill())
         return S_FALSE;
-    const long frameBytes = m_decoder->OutChannels() * 2;
+    const long frameBytes = static_cast<long>(m_decoder->OutChannels()) * 2;
     long chunk = std::min<long>(static_cast<long>(m_pending.size() - m_pendingOffset), sample->GetSize());
     chunk -= chunk % frameBytes;
     if (chunk <= 0)
@@ -86,35 +74,19 @@ HRESULT CFFmpegFileSourceStream::FillBuffer(CMediaSample *sample) {
     std::memcpy(sample->GetPointer(), m_pending.data() + m_pendingOffset, static_cast<std::size_t>(chunk));
     m_pendingOffset += static_cast<std::size_t>(chunk);
     sample->SetActualDataLength(chunk);
-    sample->SetSyncPoint(true);
-    sample->SetDiscontinuity(m_discontinuity);
-    m_discontinuity = false;
+    MarkSample(sample);
     return S_OK;
 }
 
-HRESULT CFFmpegFileSourceStream::ChangeStart() {
-    REFERENCE_TIME target;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        target = m_start;
-    }
-    const bool running = ThreadExists();
-    if (running) {
-        DeliverBeginFlush();
-        StopThread();
-    }
+HRESULT CFFmpegFileSourceStream::MoveTo(REFERENCE_TIME start) {
     AVStream *stream = m_format->streams[m_streamIndex];
-    std::int64_t ts = av_rescale_q(target, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
+    std::int64_t ts =
+        av_rescale_q(start, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
     HRESULT hr = av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0 ? S_OK : E_FAIL;
     m_decoder->Flush();
     m_pending.clear();
     m_pendingOffset = 0;
     m_drained = false;
-    if (running) {
-        DeliverEndFlush();
-        DeliverNewSegment(target, m_stop, m_rate);
-        RunThread();
-    }
     return hr;
 }
 

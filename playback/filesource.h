@@ -11,7 +11,7 @@ struct AVFormatContext;
 class CAudioDecodeCore;
 class CFFmpegFileSource;
 
-class CFFmpegFileSourceStream : public CSourceStream, public CSourceSeeking {
+class CFFmpegFileSourceStream : public CSeekingSourceStream {
 public:
     CFFmpegFileSourceStream(CFFmpegFileSource *filter, AVFormatContext *format, int streamIndex,
                             std::unique_ptr<CAudioDecodeCore> decoder, REFERENCE_TIME duration);
@@ -20,11 +20,9 @@ public:
     HRESULT GetMediaType(CMediaType *mt) override;
     HRESULT DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) override;
     HRESULT FillBuffer(CMediaSample *sample) override;
-    HRESULT OnThreadStartPlay() override;
-    IMediaSeeking *GetSeeking() override { return this; }
 
 protected:
-    HRESULT ChangeStart() override;
+    HRESULT MoveTo(REFERENCE_TIME start) override;
 
 private:
     // Decodes until at least one PCM byte is pending; false at the end.
@@ -37,7 +35,6 @@ private:
     std::vector<std::uint8_t> m_pending;
     std::size_t m_pendingOffset = 0;
     bool m_drained = false;
-    bool m_discontinuity = true;
 };
 
 class CFFmpegFileSource : public CSource {

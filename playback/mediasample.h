@@ -53,7 +53,7 @@ typedef std::shared_ptr<CMediaSample> SamplePtr;
 class CMemAllocator {
 public:
     // Largest buffer this allocator grants (a bound on what a filter asks).
-    static constexpr long kMaxBufferBytes = 4 * 1024 * 1024;
+    static constexpr long kMaxBufferBytes = 4L * 1024 * 1024;
 
     // Grants the request, capping the buffer size at kMaxBufferBytes and the
     // count at 64; actual receives what was granted.

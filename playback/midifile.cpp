@@ -6,7 +6,7 @@ namespace {
 
 constexpr std::int64_t kDefaultTempoUs = 500000;  // 120 beats per minute
 // Bounds on what one file may make the reader allocate.
-constexpr std::size_t kMaxEvents = 4 * 1024 * 1024;
+constexpr std::size_t kMaxEvents = std::size_t{4} * 1024 * 1024;
 constexpr int kMaxTracks = 1024;
 // The longest piece played: 100 hours, far inside the 100 ns range.
 constexpr double kMaxMidiTimeUs = 100.0 * 3600 * 1e6;

@@ -20,7 +20,7 @@ struct MidiTimeline {
 };
 
 // Largest file read; larger ones are refused.
-constexpr std::int64_t kMaxMidiFileBytes = 8 * 1024 * 1024;
+constexpr std::int64_t kMaxMidiFileBytes = std::int64_t{8} * 1024 * 1024;
 
 // Parses the bytes of a Standard MIDI File (formats 0 and 1, PPQ or SMPTE
 // division). False for anything that is not one; every length is checked

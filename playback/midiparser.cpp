@@ -6,7 +6,7 @@
 namespace {
 
 constexpr GUID CLSID_MIDIParser{0xD51BD5A2, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
-constexpr long kSampleBytes = 64 * 1024;
+constexpr long kSampleBytes = 64L * 1024;
 
 CMediaType MidiType() {
     CMediaType mt;
@@ -45,7 +45,7 @@ HRESULT CMidiParserInputPin::BreakConnect() {
 }
 
 CMidiParserOutputPin::CMidiParserOutputPin(CMidiParserFilter *parser, const MidiTimeline *timeline)
-    : CSourceStream("MIDI parser output", parser, "MIDI"), m_timeline(timeline) {
+    : CSeekingSourceStream("MIDI parser output", parser, "MIDI"), m_timeline(timeline) {
     SetDuration(timeline->duration);
 }
 
@@ -57,19 +57,7 @@ HRESULT CMidiParserOutputPin::GetMediaType(CMediaType *mt) {
 }
 
 HRESULT CMidiParserOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
-    request->cBuffers = 2;
-    request->cbBuffer = kSampleBytes;
-    return allocator->SetProperties(*request, nullptr);
-}
-
-HRESULT CMidiParserOutputPin::OnThreadStartPlay() {
-    REFERENCE_TIME start;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        start = m_start;
-    }
-    m_discontinuity = true;
-    return DeliverNewSegment(start, m_stop, m_rate);
+    return RequestBuffers(allocator, request, 2, kSampleBytes);
 }
 
 void CMidiParserOutputPin::Locate(REFERENCE_TIME target) {
@@ -128,29 +116,13 @@ HRESULT CMidiParserOutputPin::FillBuffer(CMediaSample *sample) {
     }
     sample->SetTime(m_batchStart - segmentStart, end - segmentStart);
     sample->SetMediaTime(m_batchStart, end);
-    sample->SetSyncPoint(true);
-    sample->SetDiscontinuity(m_discontinuity);
-    m_discontinuity = false;
+    MarkSample(sample);
     m_batchStart = end;
     return S_OK;
 }
 
-HRESULT CMidiParserOutputPin::ChangeStart() {
-    REFERENCE_TIME target;
-    {
-        std::lock_guard<std::mutex> guard(m_seekLock);
-        target = m_start;
-    }
-    if (!ThreadExists()) {
-        Locate(target);
-        return S_OK;
-    }
-    DeliverBeginFlush();
-    StopThread();
-    Locate(target);
-    DeliverEndFlush();
-    DeliverNewSegment(target, m_stop, m_rate);
-    RunThread();
+HRESULT CMidiParserOutputPin::MoveTo(REFERENCE_TIME start) {
+    Locate(start);
     return S_OK;
 }
 

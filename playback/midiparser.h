@@ -29,20 +29,18 @@ private:
     CMidiParserFilter *m_parser;
 };
 
-class CMidiParserOutputPin : public CSourceStream, public CSourceSeeking {
+class CMidiParserOutputPin : public CSeekingSourceStream {
 public:
     CMidiParserOutputPin(CMidiParserFilter *parser, const MidiTimeline *timeline);
     ~CMidiParserOutputPin() override;
     HRESULT GetMediaType(CMediaType *mt) override;
     HRESULT DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) override;
     HRESULT FillBuffer(CMediaSample *sample) override;
-    HRESULT OnThreadStartPlay() override;
-    IMediaSeeking *GetSeeking() override { return this; }
 
     static constexpr REFERENCE_TIME kBatchLength = 1000000;  // 100 ms
 
 protected:
-    HRESULT ChangeStart() override;
+    HRESULT MoveTo(REFERENCE_TIME start) override;
 
 private:
     // Moves the cursor to the first event at or after target and queues the
@@ -54,7 +52,6 @@ private:
     std::size_t m_cursor = 0;
     REFERENCE_TIME m_batchStart = 0;
     std::vector<MidiEvent> m_chase;
-    bool m_discontinuity = true;
 };
 
 class CMidiParserFilter : public CBaseFilter {

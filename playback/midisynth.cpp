@@ -17,7 +17,7 @@ namespace {
 constexpr GUID CLSID_MidiSynth{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x30}};
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
-constexpr long kOutputBytes = 16 * 1024;
+constexpr long kOutputBytes = 16L * 1024;
 const char *const kSoundFontCandidates[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
                                             "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
 
@@ -182,7 +182,8 @@ private:
             HRESULT hr = m_output.GetDeliveryBuffer(&out);
             if (FAILED(hr))
                 return hr;
-            const long frames = std::min<std::int64_t>(target - m_framesRendered, out->GetSize() / (kChannels * 2));
+            const long frames = std::min<std::int64_t>(target - m_framesRendered,
+                                                       out->GetSize() / (kChannels * 2L));
             auto *pcm = reinterpret_cast<std::int16_t *>(out->GetPointer());
             fluid_synth_write_s16(m_synth, static_cast<int>(frames), pcm, 0, 2, pcm, 1, 2);
             out->SetActualDataLength(frames * kChannels * 2);

@@ -171,20 +171,11 @@ HRESULT CSourceSeeking::SetPositions(REFERENCE_TIME *current, std::uint32_t curr
     std::uint32_t stopPos = stopFlags & AM_SEEKING_PositioningBitsMask;
     if ((currentPos && !current) || (stopPos && !stop))
         return E_POINTER;
+    if (currentPos == AM_SEEKING_IncrementalPositioning)
+        return E_INVALIDARG;
     {
         std::lock_guard<std::mutex> guard(m_seekLock);
-        if (currentPos == AM_SEEKING_AbsolutePositioning)
-            m_start = *current;
-        else if (currentPos == AM_SEEKING_RelativePositioning)
-            m_start += *current;
-        else if (currentPos == AM_SEEKING_IncrementalPositioning)
-            return E_INVALIDARG;
-        if (stopPos == AM_SEEKING_AbsolutePositioning)
-            m_stop = *stop;
-        else if (stopPos == AM_SEEKING_RelativePositioning)
-            m_stop += *stop;
-        else if (stopPos == AM_SEEKING_IncrementalPositioning)
-            m_stop = m_start + *stop;
+        ApplyPositions(current, currentPos, stop, stopPos);
         if (m_start < 0)
             m_start = 0;
         if (m_duration > 0 && m_start > m_duration)
@@ -248,4 +239,63 @@ void CSourceSeeking::SetDuration(REFERENCE_TIME duration) {
     m_duration = duration;
     m_stop = duration;
     m_start = 0;
+}
+
+CSourceSeeking::Segment CSourceSeeking::CurrentSegment() {
+    std::lock_guard<std::mutex> guard(m_seekLock);
+    return {m_start, m_stop, m_rate};
+}
+
+void CSourceSeeking::ApplyPositions(const REFERENCE_TIME *current, std::uint32_t currentPos,
+                                    const REFERENCE_TIME *stop, std::uint32_t stopPos) {
+    if (currentPos == AM_SEEKING_AbsolutePositioning)
+        m_start = *current;
+    else if (currentPos == AM_SEEKING_RelativePositioning)
+        m_start += *current;
+    if (stopPos == AM_SEEKING_AbsolutePositioning)
+        m_stop = *stop;
+    else if (stopPos == AM_SEEKING_RelativePositioning)
+        m_stop += *stop;
+    else if (stopPos == AM_SEEKING_IncrementalPositioning)
+        m_stop = m_start + *stop;
+}
+
+HRESULT CSeekingSourceStream::OnThreadStartPlay() {
+    m_discontinuity = true;
+    const Segment segment = CurrentSegment();
+    return DeliverNewSegment(segment.start, segment.stop, segment.rate);
+}
+
+HRESULT CSeekingSourceStream::ChangeStart() {
+    REFERENCE_TIME start;
+    {
+        std::lock_guard<std::mutex> guard(m_seekLock);
+        start = m_start;
+    }
+    if (!ThreadExists())
+        return MoveTo(start);
+    DeliverBeginFlush();
+    StopStreaming();
+    const HRESULT hr = MoveTo(start);
+    DeliverEndFlush();
+    // The renderer learns the new position at once, not only when the
+    // thread has started again.
+    const Segment segment = CurrentSegment();
+    DeliverNewSegment(segment.start, segment.stop, segment.rate);
+    RunThread();
+    return hr;
+}
+
+void CSeekingSourceStream::MarkSample(CMediaSample *sample) {
+    sample->SetSyncPoint(true);
+    sample->SetDiscontinuity(m_discontinuity);
+    m_discontinuity = false;
+}
+
+HRESULT CSeekingSourceStream::RequestBuffers(CMemAllocator *allocator,
+                                             ALLOCATOR_PROPERTIES *request, long count,
+                                             long bytes) {
+    request->cBuffers = count;
+    request->cbBuffer = bytes;
+    return allocator->SetProperties(*request, nullptr);
 }

@@ -96,14 +96,61 @@ public:
     HRESULT GetPreroll(REFERENCE_TIME *preroll) override;
 
 protected:
+    // The segment a new streaming run delivers.
+    struct Segment {
+        REFERENCE_TIME start, stop;
+        double rate;
+    };
+
     virtual HRESULT ChangeStart() = 0;
     virtual HRESULT ChangeStop() { return S_OK; }
     virtual HRESULT ChangeRate() { return S_OK; }
     void SetDuration(REFERENCE_TIME duration);
+    // Start, stop and rate as they are now (takes m_seekLock).
+    Segment CurrentSegment();
+    // Moves m_start and m_stop by the positioning bits of the flags
+    // (incremental positioning of the stop counts from the new start);
+    // incremental positioning of the current position is left to the caller
+    // to refuse. Call with m_seekLock held.
+    void ApplyPositions(const REFERENCE_TIME *current, std::uint32_t currentPos,
+                        const REFERENCE_TIME *stop, std::uint32_t stopPos);
 
     std::mutex m_seekLock;  // guards the fields below
     REFERENCE_TIME m_duration = 0;
     REFERENCE_TIME m_start = 0;
     REFERENCE_TIME m_stop = 0;
     double m_rate = 1.0;
+};
+
+// An output pin that is its own seeking interface, with the streaming run
+// most such pins share: each run starts a segment at the current position
+// and its first sample is a discontinuity; a new start position flushes
+// downstream, stops the thread, moves the stream and starts the thread
+// again.
+class CSeekingSourceStream : public CSourceStream, public CSourceSeeking {
+public:
+    using CSourceStream::CSourceStream;
+
+    IMediaSeeking *GetSeeking() override { return this; }
+    // Delivers the new segment (streaming thread).
+    HRESULT OnThreadStartPlay() override;
+
+protected:
+    // Restarts streaming at m_start; without a streaming thread only moves
+    // the stream (application thread).
+    HRESULT ChangeStart() override;
+    // Moves the stream to start; the streaming thread is not running.
+    virtual HRESULT MoveTo(REFERENCE_TIME start) = 0;
+    // Ends the streaming thread (before a move); a pin whose thread may wait
+    // in a read releases that read first.
+    virtual void StopStreaming() { StopThread(); }
+    // Marks a filled sample: a sync point, and a discontinuity when it is the
+    // first of its run (streaming thread).
+    void MarkSample(CMediaSample *sample);
+    // Asks the allocator for count buffers of bytes each.
+    static HRESULT RequestBuffers(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request,
+                                  long count, long bytes);
+
+private:
+    bool m_discontinuity = true;  // owned by the streaming thread
 };

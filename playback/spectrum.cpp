@@ -60,7 +60,7 @@ bool RealFft(float *data, int n) {
     if (!data || n < 4 || (n & (n - 1)) != 0)
         return false;
     ComplexFft(data, n / 2);
-    const float theta = kPiF / static_cast<float>(n / 2);
+    const float theta = kPiF / (static_cast<float>(n) / 2.0f);
     const float wtemp = std::sin(0.5f * theta);
     const float wpr = -2.0f * wtemp * wtemp;
     const float wpi = std::sin(theta);

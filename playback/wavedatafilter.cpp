@@ -86,7 +86,7 @@ HRESULT CWaveDataFilter::Transform(CMediaSample *sample) {
     const int channels = m_capture.Channels();
     if (m_equalizer && bytes > 0 && m_bitsPerSample == 16 && (channels == 1 || channels == 2)) {
         try {
-            const int frames = static_cast<int>(bytes / (2 * channels));
+            const int frames = static_cast<int>(bytes / (2L * channels));
             m_equalizer->Process(reinterpret_cast<std::int16_t *>(data), frames, channels,
                                  m_capture.SampleRate());
         } catch (...) {

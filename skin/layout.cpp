@@ -328,6 +328,7 @@ CComponentInfo *FindComponent(CLayoutInfo *layout, const QString &id)
 std::vector<int> LayoutIds()
 {
     std::vector<int> ids;
+    ids.reserve(g_layouts.size());
     for (const auto &entry : g_layouts)
         ids.push_back(entry.first);
     return ids;

@@ -17,7 +17,7 @@ namespace {
 
 SkinEventHooks g_hooks;
 
-constexpr qint64 kMaxIniBytes = 64 * 1024;
+constexpr qint64 kMaxIniBytes = 64LL * 1024;
 constexpr int kMaxIniValueChars = 260;
 
 // The key=value pairs of section [skin]; keys compared ignoring case.

@@ -264,6 +264,24 @@ int CRadioGroup::CurrentIndex() const {
     return it == m_buttons.end() ? -1 : int(it - m_buttons.begin());
 }
 
+CStyleButton *CStyleButtonSet::Add(const QString &id, QWidget *parent) {
+    auto *button = new CStyleButton(parent);
+    m_buttons.emplace_back(id, button);
+    return button;
+}
+
+CStyleButton *CStyleButtonSet::Find(const QString &id) const {
+    for (const auto &[name, button] : m_buttons)
+        if (name == id)
+            return button;
+    return nullptr;
+}
+
+void CStyleButtonSet::BindAll(CAbstractLayoutDialog &dialog, bool restyle) {
+    for (const auto &[id, button] : m_buttons)
+        button->Bind(dialog, id, restyle);
+}
+
 void DisableDimmed(QWidget *button) {
     button->setEnabled(false);
     if (!button->graphicsEffect()) {

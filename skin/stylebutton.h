@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CRadioGroup;
@@ -125,6 +126,22 @@ private:
     std::vector<CStyleButton *> m_buttons;
     CStyleButton *m_current = nullptr;
     CStyleButton *m_previous = nullptr;
+};
+
+// The skinned buttons of a window, each bound to the component of its id,
+// in the order they were added.
+class CStyleButtonSet {
+public:
+    // Creates a button on parent for the component id.
+    CStyleButton *Add(const QString &id, QWidget *parent);
+    // The button of a component id, or nullptr.
+    CStyleButton *Find(const QString &id) const;
+    // Binds every button to its component (restyle: read the style again).
+    void BindAll(CAbstractLayoutDialog &dialog, bool restyle);
+    const std::vector<std::pair<QString, CStyleButton *>> &Entries() const { return m_buttons; }
+
+private:
+    std::vector<std::pair<QString, CStyleButton *>> m_buttons;
 };
 
 // Disables a skinned button and dims it, for skins that give no disabled

@@ -1,5 +1,7 @@
 #include "skin/styledroptarget.h"
 
+#include "skin/stylelistctrl.h"
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -95,5 +97,41 @@ bool CStyleDropTarget::eventFilter(QObject *watched, QEvent *event) {
         }
         default:
             return QObject::eventFilter(watched, event);
+    }
+}
+
+CStyleListDropTarget::CStyleListDropTarget(CStyleListCtrl *list)
+    : CStyleDropTarget(list->viewport()), m_list(list) {}
+
+int CStyleListDropTarget::DropIndexAt(const QPoint &viewportPos) const {
+    return m_list->InsertionIndexAt(viewportPos);
+}
+
+bool CStyleListDropTarget::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_list->viewport())
+        return CStyleDropTarget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            const bool handled = CStyleDropTarget::eventFilter(watched, event);
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            m_list->SetInsertionMarker(drag->isAccepted() ? DropIndexAt(drag->position().toPoint())
+                                                          : -1);
+            return handled;
+        }
+        case QEvent::DragLeave:
+            m_list->SetInsertionMarker(-1);
+            return CStyleDropTarget::eventFilter(watched, event);
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            OnDropStarting(drop->mimeData());
+            m_dropIndex = DropIndexAt(drop->position().toPoint());
+            m_list->SetInsertionMarker(-1);
+            const bool handled = CStyleDropTarget::eventFilter(watched, event);
+            m_dropIndex = -1;
+            return handled;
+        }
+        default:
+            return CStyleDropTarget::eventFilter(watched, event);
     }
 }

@@ -14,7 +14,9 @@
 
 #include <functional>
 
+class CStyleListCtrl;
 class QMimeData;
+class QPoint;
 class QWidget;
 
 class CStyleDropTarget : public QObject {
@@ -48,4 +50,27 @@ private:
     QWidget *m_window;
     AcceptTest m_accept;
     DropHandler m_drop;
+};
+
+// A drop target on a list control's viewport: while an accepted drag moves
+// over the list an insertion marker follows the pointer, and OnDropFiles
+// learns the index the files were dropped at (DropIndex).
+class CStyleListDropTarget : public CStyleDropTarget {
+    Q_OBJECT
+public:
+    explicit CStyleListDropTarget(CStyleListCtrl *list);
+
+protected:
+    // Where files dropped at a viewport point go (-1: at the end). By
+    // default the list's insertion index there.
+    virtual int DropIndexAt(const QPoint &viewportPos) const;
+    // Called at a drop before the files are collected.
+    virtual void OnDropStarting(const QMimeData *mime) {}
+    // The index of the drop being handled; -1 outside OnDropFiles.
+    int DropIndex() const { return m_dropIndex; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    CStyleListCtrl *m_list;
+    int m_dropIndex = -1;
 };

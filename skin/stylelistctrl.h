@@ -41,7 +41,7 @@ struct StyleListCell {
     QString text;
     CSkinImage *images[3] = {};  // normal, hover, pressed
     int imageState = kImageNormal;
-    quintptr data = 0;
+    void *data = nullptr;           // the owner's object for the row (not owned)
     const QFont *font = nullptr;    // nullptr: the list's font
     ColorRef textColor = kNoColor;  // kNoColor: the row's colour
 };
@@ -57,7 +57,7 @@ int ListInsertionIndex(int y, int rowHeight, int scrollOffset, int rowCount);
 // was at insertIndex. Returns the new index of the first moved row (-1 when
 // nothing moved).
 template <class T>
-int MoveListRows(std::vector<T> &items, std::vector<int> rows, int insertIndex);
+int MoveListRows(std::vector<T> &items, const std::vector<int> &rows, int insertIndex);
 
 class CStyleListCtrl : public QTableView, public CStyleControl {
     Q_OBJECT
@@ -182,7 +182,7 @@ private:
 };
 
 template <class T>
-int MoveListRows(std::vector<T> &items, std::vector<int> rows, int insertIndex) {
+int MoveListRows(std::vector<T> &items, const std::vector<int> &rows, int insertIndex) {
     const int count = int(items.size());
     std::vector<bool> moving(size_t(count), false);
     int moved = 0;

@@ -7,7 +7,6 @@
 #include <QTimerEvent>
 
 #include <algorithm>
-#include <cmath>
 
 int ScrollBarGeometry::TrackLength() const {
     return std::max(0, length - startArrow - endArrow);
@@ -22,22 +21,16 @@ int ScrollBarGeometry::ThumbLength() const {
     return std::min(track, std::max(kMinThumb, proportional));
 }
 
+AxisScale ScrollBarGeometry::Scale() const {
+    return {minimum, maximum, TrackStart(), TrackLength() - ThumbLength()};
+}
+
 int ScrollBarGeometry::ThumbStart(int value) const {
-    const int range = maximum - minimum;
-    const int room = TrackLength() - ThumbLength();
-    if (range <= 0 || room <= 0)
-        return TrackStart();
-    const int v = std::clamp(value, minimum, maximum);
-    return TrackStart() + int(std::lround(double(v - minimum) * room / range));
+    return Scale().PixelOf(value);
 }
 
 int ScrollBarGeometry::ValueAt(int thumbStart) const {
-    const int range = maximum - minimum;
-    const int room = TrackLength() - ThumbLength();
-    if (range <= 0 || room <= 0)
-        return minimum;
-    const int offset = std::clamp(thumbStart - TrackStart(), 0, room);
-    return minimum + int(std::lround(double(offset) * range / room));
+    return Scale().ValueAt(thumbStart);
 }
 
 CStyleScrollBar::CStyleScrollBar(Qt::Orientation orientation, QWidget *parent)
@@ -114,8 +107,7 @@ ScrollBarGeometry CStyleScrollBar::Geometry() const {
 }
 
 QRect CStyleScrollBar::AlongAxis(int start, int length) const {
-    return m_orientation == Qt::Vertical ? QRect(0, start, width(), length)
-                                         : QRect(start, 0, length, height());
+    return AxisSpan(size(), m_orientation == Qt::Vertical, start, length);
 }
 
 QRect CStyleScrollBar::ThumbRect() const {
@@ -126,7 +118,7 @@ QRect CStyleScrollBar::ThumbRect() const {
 }
 
 int CStyleScrollBar::Axis(const QPoint &point) const {
-    return m_orientation == Qt::Vertical ? point.y() : point.x();
+    return AxisCoordinate(point, m_orientation == Qt::Vertical);
 }
 
 CStyleScrollBar::Part CStyleScrollBar::PartAt(const QPoint &point) const {

@@ -17,6 +17,7 @@
 //
 // User-interface thread only.
 
+#include "skin/axisscale.h"
 #include "skin/stylecontrol.h"
 
 #include <QBasicTimer>
@@ -39,6 +40,8 @@ struct ScrollBarGeometry {
     int TrackStart() const { return startArrow; }
     int TrackLength() const;
     int ThumbLength() const;
+    // Values onto thumb starts.
+    AxisScale Scale() const;
     int ThumbStart(int value) const;
     // The value whose thumb starts at the pixel (held inside the range).
     int ValueAt(int thumbStart) const;

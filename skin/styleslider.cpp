@@ -16,22 +16,16 @@ int SliderGeometry::Travel() const {
     return std::max(0, length - startInset - endInset - thumbSize);
 }
 
+AxisScale SliderGeometry::Scale() const {
+    return {minimum, maximum, startInset + thumbSize / 2, Travel()};
+}
+
 int SliderGeometry::ThumbCentre(int position) const {
-    const int range = maximum - minimum;
-    const int start = startInset + thumbSize / 2;
-    if (range <= 0)
-        return start;
-    const int p = std::clamp(position, minimum, maximum);
-    return start + int(std::lround(double(p - minimum) * Travel() / range));
+    return Scale().PixelOf(position);
 }
 
 int SliderGeometry::PositionAt(int pixel) const {
-    const int range = maximum - minimum;
-    const int travel = Travel();
-    if (range <= 0 || travel <= 0)
-        return minimum;
-    const int offset = std::clamp(pixel - startInset - thumbSize / 2, 0, travel);
-    return minimum + int(std::lround(double(offset) * range / travel));
+    return Scale().ValueAt(pixel);
 }
 
 CStyleSlider::CStyleSlider(QWidget *parent) : QWidget(parent) {
@@ -150,10 +144,7 @@ void CStyleSlider::paintEvent(QPaintEvent *) {
         DrawImage(p, *channel, rect(), false);
     const SliderGeometry g = Geometry();
     const int centre = g.ThumbCentre(m_position);
-    auto span = [&](int from, int to) {
-        return m_vertical ? QRect(0, from, width(), to - from)
-                          : QRect(from, 0, to - from, height());
-    };
+    auto span = [&](int from, int to) { return AxisSpan(size(), m_vertical, from, to - from); };
     if (enabled && m_progressImage && m_progress > m_position) {
         const int to = g.ThumbCentre(m_progress);
         if (to > centre)
@@ -171,7 +162,7 @@ void CStyleSlider::paintEvent(QPaintEvent *) {
 }
 
 int CStyleSlider::AxisPixel(const QPointF &point) const {
-    return int(m_vertical ? point.y() : point.x());
+    return AxisCoordinate(point, m_vertical);
 }
 
 bool CStyleSlider::NearThumb(int pixel) const {

@@ -10,6 +10,7 @@
 //
 // User-interface thread only.
 
+#include "skin/axisscale.h"
 #include "skin/stylecontrol.h"
 
 #include <QWidget>
@@ -29,6 +30,8 @@ struct SliderGeometry {
     int maximum = 100;
 
     int Travel() const;
+    // Positions onto thumb centres.
+    AxisScale Scale() const;
     int ThumbCentre(int position) const;
     // The position whose thumb centre is nearest the pixel; pixels outside
     // the travel are held at its ends.

@@ -30,7 +30,7 @@
 namespace {
 
 // Room a tag rewrite may need beyond the copy of the file.
-constexpr qint64 kTagRoomBytes = 4 * 1024 * 1024;
+constexpr qint64 kTagRoomBytes = 4LL * 1024 * 1024;
 
 // Copies every byte of source into the open descriptor; false on any
 // failed or short read or write (a full disk included).

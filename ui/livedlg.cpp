@@ -45,9 +45,8 @@ private:
 
 CLiveDlg::CLiveDlg(QWidget *parentWindow)
     : CAbstractMusicEventDialog(148, parentWindow), m_page(new Page(this)) {
-    for (const char *id : kButtonIds) {
-        m_buttons.emplace_back(QString::fromLatin1(id), new CStyleButton(this));
-    }
+    for (const char *id : kButtonIds)
+        m_buttons.Add(QString::fromLatin1(id), this);
     connect(Button("close"), &CStyleButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
@@ -63,10 +62,7 @@ QString CLiveDlg::NoticeText() {
 }
 
 CStyleButton *CLiveDlg::Button(const QString &id) const {
-    for (const auto &[name, button] : m_buttons)
-        if (name == id)
-            return button;
-    return nullptr;
+    return m_buttons.Find(id);
 }
 
 bool CLiveDlg::Init(const QRect &restoreRect) {
@@ -74,12 +70,11 @@ bool CLiveDlg::Init(const QRect &restoreRect) {
 }
 
 void CLiveDlg::ArrangeComponents(bool first, bool restyle) {
-    for (const auto &[id, button] : m_buttons) {
-        button->Bind(*this, id, first || restyle);
-        // Everything but the title and the close button waits for the pages.
+    m_buttons.BindAll(*this, first || restyle);
+    // Everything but the title and the close button waits for the pages.
+    for (const auto &[id, button] : m_buttons.Entries())
         if (id != QLatin1String("title") && id != QLatin1String("close"))
             DisableDimmed(button);
-    }
     // The notice takes the title's colour, in the window's text font.
     CComponentInfo *page =
         BindComponent(m_page, QStringLiteral("musicLiveWebPage"), QSize(400, 300));

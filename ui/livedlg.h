@@ -8,10 +8,9 @@
 // User-interface thread only.
 
 #include "skin/abstractmusiceventdialog.h"
+#include "skin/stylebutton.h"
 
 #include <functional>
-
-class CStyleButton;
 
 class CLiveDlg : public CAbstractMusicEventDialog {
     Q_OBJECT
@@ -36,6 +35,6 @@ public:
 private:
     class Page;
     std::function<void()> m_onClose;
-    std::vector<std::pair<QString, CStyleButton *>> m_buttons;
+    CStyleButtonSet m_buttons;
     Page *m_page;
 };

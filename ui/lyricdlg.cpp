@@ -46,7 +46,7 @@ CLyricDlg::CLyricDlg(PlayerCore *core, QWidget *parentWindow)
       m_message(ProductName()),
       m_area(new Area(this)) {
     for (const char *id : {"title", "close", "top", "desk"})
-        m_buttons.emplace_back(QString::fromLatin1(id), new CStyleButton(this));
+        m_buttons.Add(QString::fromLatin1(id), this);
     connect(Button("close"), &CStyleButton::clicked, this, [this] {
         if (m_onClose)
             m_onClose();
@@ -67,10 +67,7 @@ CLyricDlg::~CLyricDlg() {
 }
 
 CStyleButton *CLyricDlg::Button(const QString &id) const {
-    for (const auto &[name, button] : m_buttons)
-        if (name == id)
-            return button;
-    return nullptr;
+    return m_buttons.Find(id);
 }
 
 bool CLyricDlg::Init(const QRect &restoreRect) {
@@ -88,8 +85,7 @@ void CLyricDlg::SetMessageText(const QString &text) {
 }
 
 void CLyricDlg::ArrangeComponents(bool first, bool restyle) {
-    for (const auto &[id, button] : m_buttons)
-        button->Bind(*this, id, first || restyle);
+    m_buttons.BindAll(*this, first || restyle);
     // Desktop lyrics are not there yet: the button shows, disabled.
     DisableDimmed(Button("desk"));
     if (m_core)

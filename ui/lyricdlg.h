@@ -9,6 +9,7 @@
 // User-interface thread only.
 
 #include "skin/abstractmusiceventdialog.h"
+#include "skin/stylebutton.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,7 +17,6 @@
 #include <functional>
 
 class PlayerCore;
-class CStyleButton;
 struct CSkinImage;
 
 // The look the lyric area paints with.
@@ -62,7 +62,7 @@ private:
     PlayerCore *m_core;
     QString m_message;
     std::function<void()> m_onClose;
-    std::vector<std::pair<QString, CStyleButton *>> m_buttons;
+    CStyleButtonSet m_buttons;
     Area *m_area;
     LyricAreaLook m_look;
 };

@@ -29,8 +29,7 @@ CMiniPlayerDlg::CMiniPlayerDlg(PlayerCore *core, QWidget *parentWindow)
       m_nowPlaying(new CStyleMirrorTextBox(this)) {
     setWindowTitle(ProductName());
     for (const auto &[id, command] : kMiniButtons) {
-        auto *button = new CStyleButton(this);
-        m_buttons.emplace_back(QString::fromLatin1(id), button);
+        CStyleButton *button = m_buttons.Add(QString::fromLatin1(id), this);
         connect(button, &CStyleButton::clicked, this, [this, command = command] {
             if (m_onCommand)
                 m_onCommand(command);
@@ -45,10 +44,7 @@ CMiniPlayerDlg::~CMiniPlayerDlg() {
 }
 
 CStyleButton *CMiniPlayerDlg::Button(const QString &id) const {
-    for (const auto &[name, button] : m_buttons)
-        if (name == id)
-            return button;
-    return nullptr;
+    return m_buttons.Find(id);
 }
 
 bool CMiniPlayerDlg::Init(const QRect &restoreRect) {
@@ -61,8 +57,7 @@ bool CMiniPlayerDlg::Init(const QRect &restoreRect) {
 }
 
 void CMiniPlayerDlg::ArrangeComponents(bool first, bool restyle) {
-    for (const auto &[id, button] : m_buttons)
-        button->Bind(*this, id, first || restyle);
+    m_buttons.BindAll(*this, first || restyle);
     m_nowPlaying->Bind(*this, QStringLiteral("nowPlayingComp"), first || restyle);
     Refresh();
 }

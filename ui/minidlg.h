@@ -12,11 +12,11 @@
 // User-interface thread only.
 
 #include "skin/abstractmusiceventdialog.h"
+#include "skin/stylebutton.h"
 
 #include <functional>
 
 class PlayerCore;
-class CStyleButton;
 class CStyleMirrorTextBox;
 
 class CMiniPlayerDlg : public CAbstractMusicEventDialog {
@@ -50,6 +50,6 @@ private:
 
     PlayerCore *m_core;
     std::function<void(int)> m_onCommand;
-    std::vector<std::pair<QString, CStyleButton *>> m_buttons;
+    CStyleButtonSet m_buttons;
     CStyleMirrorTextBox *m_nowPlaying;
 };

@@ -53,7 +53,6 @@ int CPlayAlbumComponent::CurrentRow() const {
 StyleListRow CPlayAlbumComponent::MakeRow(const Album *album) const {
     StyleListRow cells(1);
     cells[0].text = album->Name();
-    cells[0].data = reinterpret_cast<quintptr>(album);
     const PlayListFont *font = album->Id() == m_store->PlayingAlbumId()   ? &m_playingFont
                                : album->Id() == m_store->CurrentAlbumId() ? &m_currentFont
                                                                           : nullptr;
@@ -100,10 +99,7 @@ Album *CPlayAlbumComponent::CreateAlbum(const QString &name, int index) {
 void CPlayAlbumComponent::SetPlayOrder(Album *album, int current) {
     if (!m_core || !album)
         return;
-    std::vector<MusicEntry *> entries;
-    for (int i = 0; i < album->Count(); ++i)
-        entries.push_back(album->EntryAt(i));
-    m_core->Queue().SetEntries(entries, current);
+    m_core->Queue().SetEntries(album->Entries(), current);
 }
 
 void CPlayAlbumComponent::ShowAlbumAt(int row) {
@@ -258,6 +254,7 @@ void CPlayAlbumComponent::OnDropRows(CStyleListCtrl *source, const std::vector<i
     if (source != this || !m_store)
         return;
     std::vector<Album *> order;
+    order.reserve(size_t(m_store->AlbumCount()));
     for (int i = 0; i < m_store->AlbumCount(); ++i)
         order.push_back(m_store->AlbumAt(i));
     const int moved = int(std::count_if(rows.begin(), rows.end(),
@@ -276,53 +273,28 @@ void CPlayAlbumComponent::OnDropRows(CStyleListCtrl *source, const std::vector<i
 
 // ---- drops from the desktop ------------------------------------------------
 
-CPlayAlbumDropHandler::CPlayAlbumDropHandler(CPlayAlbumComponent *albums, CPlayListComponent *tracks)
-    : CStyleDropTarget(albums->viewport()), m_albums(albums), m_tracks(tracks) {}
+CPlayAlbumDropHandler::CPlayAlbumDropHandler(CPlayAlbumComponent *albums,
+                                             CPlayListComponent *tracks)
+    : CStyleListDropTarget(albums), m_albums(albums), m_tracks(tracks) {}
 
 bool CPlayAlbumDropHandler::AcceptPath(const QString &path) const {
     return m_albums->isEnabled() &&
            (IsPlayableFile(path) || IsPlaylistFile(path) || QFileInfo(path).isDir());
 }
 
+void CPlayAlbumDropHandler::OnDropStarting(const QMimeData *mime) {
+    m_folderName.clear();
+    for (const QString &path : DraggedPaths(mime))
+        if (QFileInfo(path).isDir()) {
+            m_folderName = QFileInfo(path).fileName();
+            break;
+        }
+}
+
 void CPlayAlbumDropHandler::OnDropFiles(const QStringList &paths) {
     if (!m_folderName.isEmpty())
-        if (Album *album = m_albums->CreateAlbum(m_folderName, m_dropIndex))
+        if (Album *album = m_albums->CreateAlbum(m_folderName, DropIndex()))
             m_albums->ShowAlbum(album->Id());
     m_tracks->StartAddJob(paths, -1, false);
     m_albums->setFocus(Qt::OtherFocusReason);
-}
-
-bool CPlayAlbumDropHandler::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_albums->viewport())
-        return CStyleDropTarget::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            auto *drag = static_cast<QDragMoveEvent *>(event);
-            m_albums->SetInsertionMarker(
-                drag->isAccepted() ? m_albums->InsertionIndexAt(drag->position().toPoint()) : -1);
-            return handled;
-        }
-        case QEvent::DragLeave:
-            m_albums->SetInsertionMarker(-1);
-            return CStyleDropTarget::eventFilter(watched, event);
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            m_folderName.clear();
-            for (const QString &path : DraggedPaths(drop->mimeData()))
-                if (QFileInfo(path).isDir()) {
-                    m_folderName = QFileInfo(path).fileName();
-                    break;
-                }
-            m_dropIndex = m_albums->InsertionIndexAt(drop->position().toPoint());
-            m_albums->SetInsertionMarker(-1);
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            m_folderName.clear();
-            m_dropIndex = -1;
-            return handled;
-        }
-        default:
-            return CStyleDropTarget::eventFilter(watched, event);
-    }
 }

@@ -86,19 +86,19 @@ private:
 // Files and folders dragged from the desktop onto the album list. The first
 // dropped folder names a new album, created at the insertion index and
 // shown; then every path goes to an add job of the track list.
-class CPlayAlbumDropHandler : public CStyleDropTarget {
+class CPlayAlbumDropHandler : public CStyleListDropTarget {
     Q_OBJECT
 public:
     explicit CPlayAlbumDropHandler(CPlayAlbumComponent *albums, CPlayListComponent *tracks);
 
 protected:
     bool AcceptPath(const QString &path) const override;
+    // Remembers the name of the first dropped folder.
+    void OnDropStarting(const QMimeData *mime) override;
     void OnDropFiles(const QStringList &paths) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CPlayAlbumComponent *m_albums;
     CPlayListComponent *m_tracks;
-    QString m_folderName;
-    int m_dropIndex = -1;
+    QString m_folderName;  // the first folder of the last drop; empty: none
 };

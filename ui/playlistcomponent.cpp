@@ -123,7 +123,7 @@ Album *CPlayListComponent::CurrentAlbum() const {
 
 MusicEntry *CPlayListComponent::EntryAt(int row) const {
     const StyleListCell *cell = Cell(row, kColEntry);
-    return cell ? reinterpret_cast<MusicEntry *>(cell->data) : nullptr;
+    return cell ? static_cast<MusicEntry *>(cell->data) : nullptr;
 }
 
 int CPlayListComponent::RowOfEntry(const MusicEntry *entry) const {
@@ -145,7 +145,7 @@ StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {
     const bool playing = entry == m_playingRowEntry && entry;
     StyleListRow cells(kColumnCount);
     cells[kColEntry].kind = ListCellKind::Data;
-    cells[kColEntry].data = reinterpret_cast<quintptr>(entry);
+    cells[kColEntry].data = entry;
     cells[kColNumber].text = QString::asprintf("%d", row + 1);
     cells[kColNumber].textColor = m_indexColor;
     cells[kColName].text = entry->DisplayName();
@@ -195,12 +195,8 @@ void CPlayListComponent::SyncQueue() {
     Album *album = CurrentAlbum();
     if (!m_core || !album || !IsPlayingAlbum())
         return;
-    std::vector<MusicEntry *> entries;
-    entries.reserve(size_t(album->Count()));
-    for (int i = 0; i < album->Count(); ++i)
-        entries.push_back(album->EntryAt(i));
     const int current = album->IndexOf(m_core->Queue().Current());
-    m_core->Queue().SetEntries(entries, std::max(0, current));
+    m_core->Queue().SetEntries(album->Entries(), std::max(0, current));
 }
 
 int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> entries, int index,
@@ -215,6 +211,7 @@ int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> e
     if (overflow)
         entries.resize(size_t(room));
     std::vector<MusicEntry *> added;
+    added.reserve(entries.size());
     for (const std::unique_ptr<MusicEntry> &entry : entries)
         added.push_back(entry.get());
     const int inserted = album->Insert(at, std::move(entries));
@@ -342,9 +339,7 @@ void CPlayListComponent::Sort(const std::function<bool(const MusicEntry &, const
     Album *album = CurrentAlbum();
     if (!album || album->Count() < 2)
         return;
-    std::vector<MusicEntry *> order;
-    for (int i = 0; i < album->Count(); ++i)
-        order.push_back(album->EntryAt(i));
+    std::vector<MusicEntry *> order = album->Entries();
     std::stable_sort(order.begin(), order.end(),
                      [&](const MusicEntry *a, const MusicEntry *b) { return less(*a, *b); });
     RewriteAlbumOrder(order);
@@ -470,6 +465,7 @@ void CPlayListComponent::OnDropRows(CStyleListCtrl *source, const std::vector<in
     if (source != this)
         return;  // rows of other lists (albums) do not become tracks
     std::vector<MusicEntry *> order;
+    order.reserve(size_t(RowCount()));
     for (int row = 0; row < RowCount(); ++row)
         order.push_back(EntryAt(row));
     const int moved = int(std::count_if(rows.begin(), rows.end(),
@@ -572,44 +568,17 @@ void CPlayListComponent::UpdateMenuState(CStylePopupMenu &menu) const {
 // ---- drops from the desktop ------------------------------------------------
 
 CPlayListDropHandler::CPlayListDropHandler(CPlayListComponent *list)
-    : CStyleDropTarget(list->viewport()), m_list(list) {}
+    : CStyleListDropTarget(list), m_list(list) {}
 
 bool CPlayListDropHandler::AcceptPath(const QString &path) const {
     return m_list->isEnabled() && (IsPlayableFile(path) || IsPlaylistFile(path));
 }
 
-void CPlayListDropHandler::OnDropFiles(const QStringList &paths) {
-    m_list->StartAddJob(paths, m_dropIndex, false);
-    m_list->setFocus(Qt::OtherFocusReason);
+int CPlayListDropHandler::DropIndexAt(const QPoint &viewportPos) const {
+    return m_list->RowCount() > 0 ? CStyleListDropTarget::DropIndexAt(viewportPos) : -1;
 }
 
-bool CPlayListDropHandler::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_list->viewport())
-        return CStyleDropTarget::eventFilter(watched, event);
-    switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            auto *drag = static_cast<QDragMoveEvent *>(event);
-            m_list->SetInsertionMarker(drag->isAccepted() && m_list->RowCount() > 0
-                                           ? m_list->InsertionIndexAt(drag->position().toPoint())
-                                           : -1);
-            return handled;
-        }
-        case QEvent::DragLeave:
-            m_list->SetInsertionMarker(-1);
-            return CStyleDropTarget::eventFilter(watched, event);
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            m_dropIndex = m_list->RowCount() > 0
-                              ? m_list->InsertionIndexAt(drop->position().toPoint())
-                              : -1;
-            m_list->SetInsertionMarker(-1);
-            const bool handled = CStyleDropTarget::eventFilter(watched, event);
-            m_dropIndex = -1;
-            return handled;
-        }
-        default:
-            return CStyleDropTarget::eventFilter(watched, event);
-    }
+void CPlayListDropHandler::OnDropFiles(const QStringList &paths) {
+    m_list->StartAddJob(paths, DropIndex(), false);
+    m_list->setFocus(Qt::OtherFocusReason);
 }

@@ -178,19 +178,19 @@ private:
 // play-list files (folders stand for the files in them). The insertion
 // index follows the pointer; the drop starts an add job at that index and
 // gives the list the focus.
-class CPlayListDropHandler : public CStyleDropTarget {
+class CPlayListDropHandler : public CStyleListDropTarget {
     Q_OBJECT
 public:
     explicit CPlayListDropHandler(CPlayListComponent *list);
 
 protected:
     bool AcceptPath(const QString &path) const override;
+    // An empty list takes the files at its end.
+    int DropIndexAt(const QPoint &viewportPos) const override;
     void OnDropFiles(const QStringList &paths) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     CPlayListComponent *m_list;
-    int m_dropIndex = -1;
 };
 
 // Texts of a duration in seconds: "m:ss" (empty for 0).

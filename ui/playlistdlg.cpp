@@ -398,10 +398,8 @@ void CPlayListDlg::AddSelectedToAlbum(int albumIndex) {
         ShowMessage(QStringLiteral("每个列表不能超过1000首歌曲！"), ProductName(),
                     MessageIcon::Information);
     if (m_core && album->Id() == m_store->PlayingAlbumId()) {
-        std::vector<MusicEntry *> entries;
-        for (int i = 0; i < album->Count(); ++i)
-            entries.push_back(album->EntryAt(i));
-        m_core->Queue().SetEntries(entries, std::max(0, album->IndexOf(m_core->Queue().Current())));
+        m_core->Queue().SetEntries(album->Entries(),
+                                   std::max(0, album->IndexOf(m_core->Queue().Current())));
     }
 }
 

@@ -167,6 +167,7 @@ std::vector<MenuItemInfo> RemoveMenuItems() {
 const std::vector<QImage> *PlayListMenuIcons() {
     static const std::vector<QImage> icons = [] {
         std::vector<QImage> list;
+        list.reserve(kIconCount);
         for (int i = 0; i < kIconCount; ++i)
             list.push_back(DrawIcon(i));
         return list;

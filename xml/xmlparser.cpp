@@ -185,7 +185,7 @@ QString CXmlParser::GetText(XmlNode node, const QString &defaultValue) {
     if (!node)
         return defaultValue;
     xmlChar *content = xmlNodeGetContent(node);
-    const QString text = FromXmlChar(content);
+    QString text = FromXmlChar(content);
     xmlFree(content);
     return text;
 }
@@ -242,7 +242,7 @@ QString CXmlParser::GetAttribute(XmlNode node, const QString &name) {
         return {};
     const QByteArray key = ToUtf8(name);
     xmlChar *value = xmlGetProp(node, X(key));
-    const QString text = FromXmlChar(value);
+    QString text = FromXmlChar(value);
     xmlFree(value);
     return text;
 }
@@ -253,7 +253,7 @@ QString CXmlParser::GetXml() const {
     xmlChar *buffer = nullptr;
     int size = 0;
     xmlDocDumpMemoryEnc(m_document, &buffer, &size, "UTF-8");
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(buffer), size);
+    QString text = QString::fromUtf8(reinterpret_cast<const char *>(buffer), size);
     xmlFree(buffer);
     return text;
 }

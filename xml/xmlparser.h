@@ -17,8 +17,9 @@
 #include <memory>
 #include <vector>
 
-struct _xmlDoc;
-struct _xmlNode;
+// libxml2's own struct names, declared here so callers need not include it.
+struct _xmlDoc;   // NOLINT(bugprone-reserved-identifier)
+struct _xmlNode;  // NOLINT(bugprone-reserved-identifier)
 
 using XmlNode = _xmlNode *;
 

@@ -258,8 +258,13 @@ QV_EXPORT BASS_BOOL BASS_Free() {
 
 QV_EXPORT BASS_BOOL BASS_SetConfig(BASS_DWORD option, std::uintptr_t value) {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (option == BASS_CONFIG_NET_AGENT)
-        g_agent = value ? std::string(reinterpret_cast<const char *>(value)).substr(0, 256) : std::string();
+    if (option == BASS_CONFIG_NET_AGENT) {
+        // The library's interface hands the agent text over as an address in
+        // the option value.
+        const auto *agent =
+            reinterpret_cast<const char *>(value);  // NOLINT(performance-no-int-to-ptr)
+        g_agent = agent ? std::string(agent).substr(0, 256) : std::string();
+    }
     return 1;
 }
 

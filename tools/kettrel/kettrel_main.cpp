@@ -32,7 +32,7 @@ constexpr int kReconnectPauseMs = 200;
 constexpr int kGoneAfterFailures = 3;    // consecutive refused connects before exiting
 constexpr int kIdleConnectionMs = 60000; // a connection silent this long is dropped
 constexpr int kAnswerDeadlineMs = 25000; // longest search for an address that answers
-constexpr qsizetype kMaxPendingBytes = 4 * 1024 * 1024;
+constexpr qsizetype kMaxPendingBytes = qsizetype{4} * 1024 * 1024;
 
 KettrelProxy ParseArguments(int argc, char **argv) {
     KettrelProxy proxy;

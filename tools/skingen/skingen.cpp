@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -828,8 +829,8 @@ void WriteGradient(const QString &path, const std::vector<QColor> &stops)
         const size_t i = std::min(size_t(t), stops.size() - 2);
         const double f = t - double(i);
         const QColor &a = stops[i], &b = stops[i + 1];
-        const QColor c(int(a.red() + (b.red() - a.red()) * f + 0.5), int(a.green() + (b.green() - a.green()) * f + 0.5),
-                       int(a.blue() + (b.blue() - a.blue()) * f + 0.5));
+        const auto mix = [f](int from, int to) { return int(std::lround(from + (to - from) * f)); };
+        const QColor c(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
         for (int x = 0; x < 4; ++x)
             image.setPixelColor(x, y, c);
     }

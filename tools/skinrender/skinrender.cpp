@@ -322,8 +322,10 @@ void DrawComponent(QPainter &p, CComponentInfo &c, int width, int height)
     if (c.id.endsWith("Edit")) {
         const QRect rect = ComputeItemRect(width, height, c, 0, 0);
         const bool password = c.id.startsWith("password");
-        DrawStyledText(p, StyleFont(c, "font"), password ? QStringLiteral("••••••••") : QStringLiteral("listener@qvtunaro.net"),
-                       rect, 0, StyleColor(c, password ? "textColor" : "textColor"), kTextSingleLine | kTextVCenter);
+        DrawStyledText(
+            p, StyleFont(c, "font"),
+            password ? QStringLiteral("••••••••") : QStringLiteral("listener@qvtunaro.net"), rect,
+            0, StyleColor(c, "textColor"), kTextSingleLine | kTextVCenter);
         return;
     }
     if (StyleBool(c, "multiLine")) {
