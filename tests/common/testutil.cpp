@@ -39,14 +39,12 @@ bool WaitFor(const std::function<bool()> &pred, int timeoutMs) {
     return true;
 }
 
-QString SharedFixturesDir() {
-#ifdef QV_SOURCE_DIR
-    const QString dir = QString(QV_SOURCE_DIR) + "/../shared/fixtures";
-    if (QFileInfo::exists(dir))
-        return QDir(dir).absolutePath();
-#endif
-    return {};
+QString FixturePath(const QString &relative) {
+    const QString path = QString(QV_FIXTURE_DIR) + '/' + relative;
+    return QFileInfo::exists(path) ? QDir::cleanPath(path) : QString();
 }
+
+bool StrictTests() { return qEnvironmentVariable("QV_STRICT_TESTS") == "1"; }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);

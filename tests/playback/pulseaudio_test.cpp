@@ -1,10 +1,12 @@
 // Real output: plays tones through the PulseAudio renderer into the null
 // sink of a private server (started by scripts/test.sh) and records the
-// sink's monitor with parec. Skips when no server is reachable.
+// sink's monitor with parec. Skips when no server is reachable (fails under
+// QV_STRICT_TESTS=1).
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,7 +18,10 @@ namespace {
 
 constexpr int kRecordRate = 44100;
 
-bool PulseServerReachable() { return RunTool("pactl", {"info"}, 5000); }
+// A server answers, and its monitor can be recorded.
+bool PulseServerReachable() {
+    return RunTool("pactl", {"info"}, 5000) && !QStandardPaths::findExecutable("parec").isEmpty();
+}
 
 struct Recording {
     double soundSec = 0;      // from the first to the last non-silent sample
@@ -32,13 +37,22 @@ std::vector<std::int16_t> RecordPlayback(const QString &file, QvPlayResult *play
     if (!parec.waitForStarted(5000))
         return {};
     QByteArray bytes;
-    // Let the recorder settle before the music starts.
-    WaitFor([&] { return false; }, 300);
+    const auto recordedAtLeast = [&](qsizetype size) {
+        return WaitFor([&] {
+            parec.waitForReadyRead(50);
+            bytes += parec.readAllStandardOutput();
+            return bytes.size() >= size;
+        }, 15000);
+    };
+    // The music starts once the recorder delivers samples, and the recording
+    // ends half a second of samples after the player, so that the last
+    // buffers played reach the monitor.
+    recordedAtLeast(1);
     *played = RunQvPlay({"--renderer", "pulse", file}, 20000);
-    WaitFor([&] { return false; }, 500);
+    recordedAtLeast(bytes.size() + kRecordRate);
     parec.kill();
     parec.waitForFinished(3000);
-    bytes = parec.readAllStandardOutput();
+    bytes += parec.readAllStandardOutput();
     std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
@@ -88,7 +102,7 @@ Recording Analyse(const std::vector<std::int16_t> &s) {
 
 TEST(PulseAudioRenderer, PlaysToneWithItsFrequencyAndLength) {
     if (!PulseServerReachable())
-        GTEST_SKIP() << "no PulseAudio server reachable (scripts/test.sh starts one)";
+        QV_SKIP_MISSING("a PulseAudio server, pactl or parec (scripts/test.sh starts the server)");
     QTemporaryDir dir;
     for (const char *name : {"tone.mp3", "tone.flac"}) {
         SCOPED_TRACE(name);
@@ -105,12 +119,12 @@ TEST(PulseAudioRenderer, PlaysToneWithItsFrequencyAndLength) {
 
 TEST(PulseAudioRenderer, PlaysMonkeysAudioFixtureToItsLength) {
     if (!PulseServerReachable())
-        GTEST_SKIP() << "no PulseAudio server reachable (scripts/test.sh starts one)";
-    const QString fixtures = SharedFixturesDir();
-    if (fixtures.isEmpty())
-        GTEST_SKIP() << "shared fixtures folder absent";
+        QV_SKIP_MISSING("a PulseAudio server, pactl or parec (scripts/test.sh starts the server)");
+    const QString fixture = FixturePath("media/mac-399.ape");
+    if (fixture.isEmpty())
+        QV_SKIP_MISSING("sample file mac-399.ape");
     QvPlayResult played;
-    std::vector<std::int16_t> samples = RecordPlayback(fixtures + "/media/mac-399.ape", &played);
+    std::vector<std::int16_t> samples = RecordPlayback(fixture, &played);
     EXPECT_EQ(played.exitCode, 0);
     // 3.55 s of music; quiet passages at either end may fall below the
     // threshold.
