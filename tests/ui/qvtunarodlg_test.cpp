@@ -111,6 +111,15 @@ protected:
 
     AppConfig &Config() { return m_core->Config(); }
 
+    // Gone to the tray: hidden where a tray icon can bring it back,
+    // minimised where the desktop has no tray.
+    bool InTray() const {
+        if (m_window->TrayIcon())
+            return !m_window->isVisible();
+        return m_window->isVisible() && m_window->isMinimized();
+    }
+    bool Shown() const { return m_window->isVisible() && !m_window->isMinimized(); }
+
     Album *CurrentAlbum() const { return m_store->FindAlbum(m_store->CurrentAlbumId()); }
     // Hands text over as a second start would, and waits until the current
     // album holds count entries.
@@ -308,17 +317,15 @@ TEST_F(MainWindowTest, TrayClickHidesAnActivePlayerAndBringsItBack) {
     // in front): the click brings it forward and it stays.
     m_window->SetDeactivatedAt(now - 5);
     m_window->OnTrayClick(now);
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(Shown());
     // The click itself took the focus from the visible player (deactivated
     // in the same second): it goes to the tray (minimised without one).
     m_window->SetDeactivatedAt(now + 1);
     m_window->OnTrayClick(now + 1);
-    EXPECT_TRUE(!m_window->isVisible() || m_window->isMinimized());
+    EXPECT_TRUE(InTray());
     // A second click brings it back.
     m_window->OnTrayClick(now + 1);
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(Shown());
 }
 
 TEST_F(MainWindowTest, CloseAsksFirstThenGoesToTheTrayOrQuits) {
@@ -354,7 +361,8 @@ TEST_F(MainWindowTest, CloseAsksFirstThenGoesToTheTrayOrQuits) {
         m_window->OnCommand(kIdClose);
         EXPECT_EQ(asked, c.asks);
         EXPECT_EQ(quits, c.quits);
-        EXPECT_EQ(!m_window->isVisible() || m_window->isMinimized(), c.hidden);
+        EXPECT_EQ(InTray(), c.hidden);
+        EXPECT_EQ(Shown(), !c.hidden);
     }
     CCloseRemindDlg::SetPresenter({});
 }
