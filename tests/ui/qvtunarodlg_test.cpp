@@ -13,6 +13,7 @@
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/styleslider.h"
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 #include "ui/playeffectcomponent.h"
 #include "ui/playtimecomponent.h"
@@ -65,7 +66,8 @@ protected:
         ASSERT_EQ(StartSkin(catalog, "dark", 0), "dark");
         QDir().mkpath(m_dir.filePath("dl"));
         DownloadBridgeOptions options;
-        options.installDir = QString(QV_DIST_DIR) + "/";
+        options.installDir = m_dir.filePath("downloader") + "/";
+        ASSERT_TRUE(InstallDownloaderUnderTestName(options.installDir));
         options.socketPath = m_dir.filePath("kettrel.sock");
         options.freeSpaceMb = [](const QString &) { return qint64(1000); };
         options.systemProxy = [] { return SystemProxy{}; };
