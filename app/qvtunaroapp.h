@@ -5,7 +5,8 @@
 // configuration, loads skins and albums, and runs the parent dialog whose
 // event loop is the player's. Exit saves albums and configuration, then
 // tears down in a fixed order. Everything runs on the user-interface thread
-// except the emergency save, which a fatal signal may run anywhere.
+// except the emergency save, which a fatal signal runs in a copy of the
+// crashed process (see platform/fatalsignals.h).
 
 #include "app/appconfig.h"
 #include "app/playercore.h"
@@ -64,8 +65,11 @@ public:
     int Run();
 
     // Saves what can be saved when the process is about to die. Does nothing
-    // in a second instance; runs at most once at a time.
+    // in a second instance or once the exit routine has saved. Never waits
+    // longer than kEmergencyLockWaitMs for a save in progress: in a copy of a
+    // crashed process the thread holding its lock no longer exists.
     void EmergencySave();
+    static constexpr int kEmergencyLockWaitMs = 2000;
 
     const StartupOptions &Options() const { return m_options; }
     AppConfig *Config() { return m_core ? &m_core->Config() : nullptr; }
@@ -90,7 +94,11 @@ private:
     bool m_albumsLoaded = false;
     std::unique_ptr<CSingleInstance> m_instance;
     std::unique_ptr<PlayerCore> m_core;
-    std::recursive_mutex m_emergencyLock;
+    // Serialises the exit routine's save and the emergency save.
+    std::timed_mutex m_emergencyLock;
+    // The exit routine has saved: what it tears down afterwards must not be
+    // saved over the files. Guarded by m_emergencyLock.
+    bool m_savedAtExit = false;
 };
 
 // Tidying of the install folder at start: removes a leftover library file,
