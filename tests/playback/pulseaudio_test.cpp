@@ -5,6 +5,7 @@
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -44,12 +45,16 @@ std::vector<std::int16_t> RecordPlayback(const QString &file, QvPlayResult *play
             return bytes.size() >= size;
         }, 15000);
     };
-    // The music starts once the recorder delivers samples, and the recording
-    // ends half a second of samples after the player, so that the last
-    // buffers played reach the monitor.
+    // The music starts once the recorder delivers samples. The server keeps
+    // what it records while this thread waits for the player, so the
+    // recording is complete once it covers the time since it started and
+    // half a second more, for the last buffers to reach the monitor.
     recordedAtLeast(1);
+    QElapsedTimer recording;
+    recording.start();
     *played = RunQvPlay({"--renderer", "pulse", file}, 20000);
-    recordedAtLeast(bytes.size() + kRecordRate);
+    const qint64 bytesPerSecond = kRecordRate * 2;  // mono 16-bit
+    recordedAtLeast((recording.elapsed() + 500) * bytesPerSecond / 1000);
     parec.kill();
     parec.waitForFinished(3000);
     bytes += parec.readAllStandardOutput();
