@@ -61,6 +61,18 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &old);
 }
 
+ScopedNullSink::ScopedNullSink(const QString &name) : m_name(name) {
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name});
+    if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
+        m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
+}
+
+ScopedNullSink::~ScopedNullSink() {
+    if (!m_module.isEmpty())
+        RunTool("pactl", {"unload-module", m_module}, 10000);
+}
+
 bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs) {
     if (QStandardPaths::findExecutable(program).isEmpty())
         return false;

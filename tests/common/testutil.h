@@ -44,6 +44,24 @@ bool StrictTests();
         GTEST_SKIP() << "missing " << what;                                         \
     } while (0)
 
+// A null sink of the PulseAudio server this process reaches, unloaded at
+// destruction: a test that plays into it and records its monitor hears
+// nothing of the tests running beside it.
+class ScopedNullSink {
+public:
+    explicit ScopedNullSink(const QString &name);
+    ~ScopedNullSink();
+    ScopedNullSink(const ScopedNullSink &) = delete;
+    ScopedNullSink &operator=(const ScopedNullSink &) = delete;
+    bool Loaded() const { return !m_module.isEmpty(); }
+    QString Name() const { return m_name; }
+    QString Monitor() const { return m_name + ".monitor"; }
+
+private:
+    QString m_name;
+    QString m_module;
+};
+
 // Limits the size of files this process writes while alive (a write past it
 // fails as on a full disk); restores the previous limit afterwards.
 class ScopedFileSizeLimit {

@@ -1,10 +1,11 @@
-// Real output: plays tones through the PulseAudio renderer into the null
-// sink of a private server (started by scripts/test.sh) and records the
-// sink's monitor with parec. Skips when no server is reachable (fails under
+// Real output: plays tones through the PulseAudio renderer into a null sink
+// of a private server (started by scripts/test.sh) and records the sink's
+// monitor with parec. Skips when no server is reachable (fails under
 // QV_STRICT_TESTS=1).
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -29,11 +30,15 @@ struct Recording {
     double frequencyHz = 0;   // from the periods between zero crossings
 };
 
-// Mono 16-bit samples recorded from the default sink's monitor while qvplay
-// plays the file.
+// Mono 16-bit samples recorded while qvplay plays the file into a null sink
+// of this recording's own (the other audio tests may play beside it).
 std::vector<std::int16_t> RecordPlayback(const QString &file, QvPlayResult *played) {
+    static int recordings = 0;
+    ScopedNullSink sink(QString("qv_pa_%1_%2").arg(QCoreApplication::applicationPid()).arg(++recordings));
+    if (!sink.Loaded())
+        return {};
     QProcess parec;
-    parec.start("parec", {"-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=" + QString::number(kRecordRate),
+    parec.start("parec", {"-d", sink.Monitor(), "--format=s16le", "--rate=" + QString::number(kRecordRate),
                           "--channels=1", "--raw", "--latency-msec=20"});
     if (!parec.waitForStarted(5000))
         return {};
@@ -52,7 +57,9 @@ std::vector<std::int16_t> RecordPlayback(const QString &file, QvPlayResult *play
     recordedAtLeast(1);
     QElapsedTimer recording;
     recording.start();
+    qputenv("PULSE_SINK", sink.Name().toUtf8());  // qvplay inherits it
     *played = RunQvPlay({"--renderer", "pulse", file}, 20000);
+    qunsetenv("PULSE_SINK");
     const qint64 bytesPerSecond = kRecordRate * 2;  // mono 16-bit
     recordedAtLeast((recording.elapsed() + 500) * bytesPerSecond / 1000);
     parec.kill();

@@ -283,27 +283,6 @@ double RecordLoudness(const QString &monitor, int ms) {
     return count ? std::sqrt(sum / double(count)) : -1;
 }
 
-// A null sink of the test's own, so its recording hears only this player.
-class ScopedNullSink {
-public:
-    explicit ScopedNullSink(const QString &name) : m_name(name) {
-        QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name});
-        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
-            m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
-    }
-    ~ScopedNullSink() {
-        if (!m_module.isEmpty())
-            RunTool("pactl", {"unload-module", m_module}, 10000);
-    }
-    bool Loaded() const { return !m_module.isEmpty(); }
-    QString Monitor() const { return m_name + ".monitor"; }
-
-private:
-    QString m_name;
-    QString m_module;
-};
-
 }  // namespace
 
 // The whole way a user goes: three tracks handed over by a second start,
@@ -317,7 +296,7 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
     ASSERT_TRUE(sink.Loaded());
     m_env.remove("QVTUNARO_AUDIO");
     m_env.insert("PULSE_SERVER", server);
-    m_env.insert("PULSE_SINK", sink.Monitor().section('.', 0, 0));
+    m_env.insert("PULSE_SINK", sink.Name());
 
     QStringList tracks;
     for (const auto &[name, hz] : {std::pair{"alpha", 440}, {"bravo", 660}, {"charlie", 550}}) {
