@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cstdio>
 
 QString NoSkinMessage() { return QString::fromUtf8("加载皮肤资源失败。-_-#"); }
@@ -213,8 +214,9 @@ void CQvTunaroApp::ExitInstance() {
     if (m_secondInstance)
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_emergencyLock);
+        std::lock_guard<std::timed_mutex> lock(m_emergencyLock);
         SaveAll();
+        m_savedAtExit = true;
     }
     m_shell->ReleaseSkin();
     // The album store goes first, then the skin catalogue (with the shell),
@@ -241,17 +243,19 @@ QString SkinFallbackMessage(const QString &broken, const QString &used) {
 void CQvTunaroApp::SaveNow() {
     if (m_secondInstance)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_emergencyLock);
+    std::lock_guard<std::timed_mutex> lock(m_emergencyLock);
     SaveAll();
 }
 
 void CQvTunaroApp::EmergencySave() {
     if (m_secondInstance)
         return;
-    // try_lock: a fault inside the exit routine's own save must not wait on
-    // itself; the exit routine is then already saving.
-    std::unique_lock<std::recursive_mutex> lock(m_emergencyLock, std::try_to_lock);
-    if (!lock.owns_lock())
+    // A bounded wait: after a fault inside the exit routine's save the lock
+    // is never released, and the files that save replaces keep their old
+    // contents until it completes.
+    std::unique_lock<std::timed_mutex> lock(m_emergencyLock,
+                                            std::chrono::milliseconds(kEmergencyLockWaitMs));
+    if (!lock.owns_lock() || m_savedAtExit)
         return;
     SaveAll();
 }

@@ -6,8 +6,9 @@
 // folder, creates the download bridge, the player core with its
 // configuration and engine, loads skins (through the shell) and albums, and
 // runs the parent dialog whose event loop is the player's. Exit saves albums
-// and configuration, then tears down in a fixed order. Everything runs on the user-interface thread
-// except the emergency save, which a fatal signal may run anywhere.
+// and configuration, then tears down in a fixed order. Everything runs on
+// the user-interface thread except the emergency save, which a fatal signal
+// runs in a copy of the crashed process (see platform/fatalsignals.h).
 
 #include "app/appconfig.h"
 #include "app/playercore.h"
@@ -59,10 +60,13 @@ public:
     int Run();
 
     // Saves what can be saved when the process is about to die. Does nothing
-    // in a second instance; runs at most once at a time.
+    // in a second instance or once the exit routine has saved. Never waits
+    // longer than kEmergencyLockWaitMs for a save in progress: in a copy of a
+    // crashed process the thread holding its lock no longer exists.
     void EmergencySave();
     // Saves albums and settings now (the exit routine saves again).
     void SaveNow();
+    static constexpr int kEmergencyLockWaitMs = 2000;
 
     const StartupOptions &Options() const { return m_options; }
     AppConfig *Config() { return m_core ? &m_core->Config() : nullptr; }
@@ -95,7 +99,11 @@ private:
     CDownloadBridge *m_bridge = nullptr;
     AlbumStore *m_store = nullptr;
     std::unique_ptr<PlayerCore> m_core;
-    std::recursive_mutex m_emergencyLock;
+    // Serialises the exit routine's save and the emergency save.
+    std::timed_mutex m_emergencyLock;
+    // The exit routine has saved: what it tears down afterwards must not be
+    // saved over the files. Guarded by m_emergencyLock.
+    bool m_savedAtExit = false;
 };
 
 // Tidying of the install folder at start: removes a leftover library file,

@@ -122,7 +122,7 @@ TEST_F(AppConfigTest, NumbersInSettingsDoNotFollowTheLocale) {
     QTemporaryDir locales;
     const QString name = "de_DE.UTF-8";
     if (!RunTool("localedef", {"-i", "de_DE", "-f", "UTF-8", locales.filePath(name)}))
-        GTEST_SKIP() << "the de_DE locale source (package locales) is missing";
+        QV_SKIP_MISSING("the de_DE locale source (package locales)");
     qputenv("LOCPATH", QFile::encodeName(locales.path()));
     ASSERT_NE(std::setlocale(LC_ALL, name.toLatin1().constData()), nullptr);
     EXPECT_EQ(std::strtof("1.5", nullptr), 1.0f);  // the locale is in force

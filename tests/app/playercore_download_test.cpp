@@ -4,6 +4,7 @@
 #include "library/musicentry.h"
 #include "net/downloadbridge.h"
 #include "tests/common/fileserver.h"
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
 #include <QDir>
@@ -53,7 +54,8 @@ protected:
         QDir().mkpath(m_dir.filePath("dl"));
         ASSERT_TRUE(WriteFileBytes(m_dir.filePath("served/song.mp3"), QByteArray(300000, 'a')));
         DownloadBridgeOptions options;
-        options.installDir = QString(QV_DIST_DIR) + "/";
+        options.installDir = m_dir.filePath("downloader") + "/";
+        ASSERT_TRUE(InstallDownloaderUnderTestName(options.installDir));
         options.socketPath = m_dir.filePath("kettrel.sock");
         options.freeSpaceMb = [](const QString &) { return qint64(1000); };
         options.systemProxy = [] { return SystemProxy{}; };

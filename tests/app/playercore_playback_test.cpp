@@ -5,6 +5,7 @@
 #include "net/downloadbridge.h"
 #include "playback/dshowplayerwrapper.h"
 #include "tests/common/fileserver.h"
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
 #include <QDir>
@@ -31,7 +32,8 @@ protected:
         QDir().mkpath(m_dir.filePath("served"));
         QDir().mkpath(m_dir.filePath("dl"));
         DownloadBridgeOptions options;
-        options.installDir = QString(QV_DIST_DIR) + "/";
+        options.installDir = m_dir.filePath("downloader") + "/";
+        ASSERT_TRUE(InstallDownloaderUnderTestName(options.installDir));
         options.socketPath = m_dir.filePath("kettrel.sock");
         options.freeSpaceMb = [](const QString &) { return qint64(1000); };
         options.systemProxy = [] { return SystemProxy{}; };

@@ -37,3 +37,16 @@ bool InstallSkinAndEngine(const QString &installDir) {
            QFile::copy(QString(QV_DIST_DIR) + "/libWMFDemux.so", installDir + "libWMFDemux.so") &&
            CopyTree(QString(QV_DIST_DIR) + "/codecs", installDir + "codecs");
 }
+
+bool InstallDownloaderUnderTestName(const QString &installDir) {
+    QDir().mkpath(installDir);
+    const QString copy = installDir + "KettrelUnderTest";
+    const QString script = installDir + "Kettrel";
+    const QByteArray text = "#!/bin/sh\nexec \"$(dirname \"$0\")/KettrelUnderTest\" \"$@\"\n";
+    QFile file(script);
+    if (!QFile::copy(QString(QV_DIST_DIR) + "/Kettrel", copy) ||
+        !file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}

@@ -17,3 +17,11 @@ bool InstallPlayerCopy(const QString &root);
 // Adds the dark skin with "common", and the engine's libraries (Windows
 // Media demultiplexer, codecs), which the main window needs to start.
 bool InstallSkinAndEngine(const QString &installDir);
+
+// Puts the built downloader into installDir where the download bridge starts
+// it: "Kettrel" is a script that runs a copy named "KettrelUnderTest". Every
+// player start on the machine ends the user's processes named "Kettrel"
+// (stale downloaders), including the downloader of a test running beside it
+// in another test run; under its other name the test's downloader is not
+// among them. False when a file cannot be written.
+bool InstallDownloaderUnderTestName(const QString &installDir);

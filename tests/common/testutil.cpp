@@ -39,14 +39,12 @@ bool WaitFor(const std::function<bool()> &pred, int timeoutMs) {
     return true;
 }
 
-QString SharedFixturesDir() {
-#ifdef QV_SOURCE_DIR
-    const QString dir = QString(QV_SOURCE_DIR) + "/../shared/fixtures";
-    if (QFileInfo::exists(dir))
-        return QDir(dir).absolutePath();
-#endif
-    return {};
+QString FixturePath(const QString &relative) {
+    const QString path = QString(QV_FIXTURE_DIR) + '/' + relative;
+    return QFileInfo::exists(path) ? QDir::cleanPath(path) : QString();
 }
+
+bool StrictTests() { return qEnvironmentVariable("QV_STRICT_TESTS") == "1"; }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -72,6 +70,18 @@ void TestSignal::Set() {
 bool TestSignal::Wait(int timeoutMs) {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; });
+}
+
+ScopedNullSink::ScopedNullSink(const QString &name) : m_name(name) {
+    QProcess pactl;
+    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name});
+    if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
+        m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
+}
+
+ScopedNullSink::~ScopedNullSink() {
+    if (!m_module.isEmpty())
+        RunTool("pactl", {"unload-module", m_module}, 10000);
 }
 
 bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs) {

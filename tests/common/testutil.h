@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <functional>
@@ -40,8 +41,41 @@ bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs
 // .wv (sox + wavpack). False when a tool is missing or fails.
 bool MakeTone(const QString &path, double seconds, int frequencyHz = 1000);
 
-// The repository's shared fixtures folder (../shared/fixtures), or empty.
-QString SharedFixturesDir();
+// A file or folder of the test data kept in the repository (tests/data), by
+// its path there ("media/tagged.tta"); empty when it is missing.
+QString FixturePath(const QString &relative);
+
+// True when QV_STRICT_TESTS=1 (CI): everything a test needs from outside
+// itself must then be present, so a missing piece fails instead of skipping.
+bool StrictTests();
+
+// Ends the current test (in a function returning void) because something it
+// cannot make itself is missing: a fixture file, a tool or a server. Skips
+// with the reason, or fails with it when StrictTests().
+#define QV_SKIP_MISSING(what)                                                       \
+    do {                                                                            \
+        if (StrictTests())                                                          \
+            GTEST_FAIL() << "missing " << what << " (QV_STRICT_TESTS=1 requires it)"; \
+        GTEST_SKIP() << "missing " << what;                                         \
+    } while (0)
+
+// A null sink of the PulseAudio server this process reaches, unloaded at
+// destruction: a test that plays into it and records its monitor hears
+// nothing of the tests running beside it.
+class ScopedNullSink {
+public:
+    explicit ScopedNullSink(const QString &name);
+    ~ScopedNullSink();
+    ScopedNullSink(const ScopedNullSink &) = delete;
+    ScopedNullSink &operator=(const ScopedNullSink &) = delete;
+    bool Loaded() const { return !m_module.isEmpty(); }
+    QString Name() const { return m_name; }
+    QString Monitor() const { return m_name + ".monitor"; }
+
+private:
+    QString m_name;
+    QString m_module;
+};
 
 // Limits the size of files this process writes while alive (a write past it
 // fails as on a full disk); restores the previous limit afterwards.

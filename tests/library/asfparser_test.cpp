@@ -42,7 +42,7 @@ QStringList FolderEntries(const QString &path) {
 TEST(AsfParser, ReadsContentDescriptionAndExtendedValues) {
     const QString path = GeneratedMedia("wma");
     if (path.isEmpty())
-        GTEST_SKIP() << "ffmpeg missing";
+        QV_SKIP_MISSING("ffmpeg");
     TagInfo info;
     ASSERT_TRUE(CAsfParser(path).Read(info));
     EXPECT_EQ(info.title, QString("Fixture wma"));
@@ -55,11 +55,21 @@ TEST(AsfParser, ReadsContentDescriptionAndExtendedValues) {
 }
 
 TEST(AsfParser, WriteRoundTripKeepsTheAudio) {
-    for (const QString &source : {GeneratedMedia("wma"), SharedMedia("real_example.wma"),
-                                 SharedMedia("lossless.wma")}) {
+    const struct {
+        const char *name;  // what is missing when source is empty
+        QString source;
+    } sources[] = {
+        {"ffmpeg (WMA encoder)", GeneratedMedia("wma")},
+        {"sample file real_example.wma", SampleMedia("real_example.wma")},
+        {"sample file lossless.wma", SampleMedia("lossless.wma")},
+    };
+    QStringList missing;
+    for (const auto &[name, source] : sources) {
         const QString path = TempCopy(source);
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            missing << name;
             continue;
+        }
         SCOPED_TRACE(source.toStdString());
         const QByteArray before = ReadFileBytes(path);
         TagInfo original;
@@ -100,12 +110,14 @@ TEST(AsfParser, WriteRoundTripKeepsTheAudio) {
         EXPECT_EQ(shrunk.year, 0u);
         EXPECT_EQ(AfterHeader(ReadFileBytes(path)), AfterHeader(before));
     }
+    if (!missing.isEmpty())
+        QV_SKIP_MISSING(missing.join(", ").toStdString());
 }
 
 TEST(AsfParser, FailedWriteLeavesTheFileUntouched) {
     const QString path = TempCopy(GeneratedMedia("wma"));
     if (path.isEmpty())
-        GTEST_SKIP() << "ffmpeg missing";
+        QV_SKIP_MISSING("ffmpeg");
     const QByteArray before = ReadFileBytes(path);
     {
         // The disk fills up half-way through the new copy.

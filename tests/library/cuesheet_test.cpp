@@ -40,7 +40,7 @@ TEST(CueSheet, TimesInFramesAndSeconds) {
 TEST(CueSheet, TracksAreCompletedFromTheirFiles) {
     const QString dir = DiscFolder();
     if (dir.isEmpty())
-        GTEST_SKIP() << "flac missing";
+        QV_SKIP_MISSING("sox or flac");
     const QByteArray sheet =
         "REM GENRE Ignored\r\n"
         "PERFORMER \"" + EncodeCodePage("群星", 936) + "\"\r\n"
@@ -118,7 +118,7 @@ TEST(CueSheet, TracksAreCompletedFromTheirFiles) {
 TEST(CueSheet, LastTrackEndsAtTheFileLength) {
     const QString dir = DiscFolder();
     if (dir.isEmpty())
-        GTEST_SKIP() << "flac missing";
+        QV_SKIP_MISSING("sox or flac");
     ASSERT_TRUE(WriteFileBytes(dir + "/one.cue", "FILE disc.flac WAVE\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"
                                                  "TRACK 2 AUDIO\nINDEX 01 00:02\n"));
     CueSheet cue;

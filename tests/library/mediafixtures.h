@@ -1,7 +1,7 @@
 #pragma once
 // Audio files for the library tests, generated once per test program with
 // the command-line encoders (sox, lame, flac, wavpack, ffmpeg) into a
-// temporary folder, and the real sample files of the shared fixtures.
+// temporary folder, and the real sample files of tests/data/media.
 
 #include <QByteArray>
 #include <QString>
@@ -17,9 +17,8 @@
 // not read there). Empty when the encoder is missing or fails.
 QString GeneratedMedia(const QString &format);
 
-// A file of the shared sample media (../shared/fixtures/media/), or empty
-// when that folder is absent.
-QString SharedMedia(const QString &name);
+// A sample file of tests/data/media, or empty when it is missing.
+QString SampleMedia(const QString &name);
 
 // A fresh copy of a file in a new temporary folder kept for the program's
 // life; empty when the source is empty or cannot be copied.

@@ -77,13 +77,7 @@ QString GeneratedMedia(const QString &format) {
     return made.value(format);
 }
 
-QString SharedMedia(const QString &name) {
-    const QString dir = SharedFixturesDir();
-    if (dir.isEmpty())
-        return {};
-    const QString path = dir + "/media/" + name;
-    return QFileInfo::exists(path) ? path : QString();
-}
+QString SampleMedia(const QString &name) { return FixturePath("media/" + name); }
 
 QString NewTempFolder() {
     static int counter = 0;

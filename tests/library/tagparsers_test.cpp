@@ -139,11 +139,11 @@ TEST(WaveParser, DurationFromRiffSizeAndByteRate) {
         EXPECT_EQ(CWaveParser(dir + "/a.wav").Read(info), c.ok);
         EXPECT_EQ(info.durationSec, c.durationSec);
     }
+    const QString generatedWave = GeneratedMedia("wav");
+    ASSERT_FALSE(generatedWave.isEmpty()) << "sox missing";
     TagInfo generated;
-    if (!GeneratedMedia("wav").isEmpty()) {
-        EXPECT_TRUE(CWaveParser(GeneratedMedia("wav")).Read(generated));
-        EXPECT_EQ(generated.durationSec, 3);
-    }
+    EXPECT_TRUE(CWaveParser(generatedWave).Read(generated));
+    EXPECT_EQ(generated.durationSec, 3);
 }
 
 TEST(ApeParser, HeadersOfBothLayouts) {
@@ -181,9 +181,9 @@ TEST(ApeParser, HeadersOfBothLayouts) {
             EXPECT_EQ(info.channels, 2);
         }
     }
-    const QString real = SharedMedia("mac-399.ape");
+    const QString real = SampleMedia("mac-399.ape");
     if (real.isEmpty())
-        GTEST_SKIP() << "shared fixtures folder absent";
+        QV_SKIP_MISSING("sample file mac-399.ape");
     TagInfo info;
     ASSERT_TRUE(CApeParser(real).Read(info));
     EXPECT_EQ(info.channels, 2);
@@ -195,14 +195,15 @@ TEST(ApeParser, HeadersOfBothLayouts) {
 // clean false or a result, never a crash or a hang.
 TEST(OwnParsers, SurviveTruncatedAndCorruptedFiles) {
     const struct {
+        const char *name;  // what is missing when path is empty
         QString path;
         ParserFactory make;
     } sources[] = {
-        {SharedMedia("mac-399.ape"), Factory<CApeParser>()},
-        {SharedMedia("mac-390-hdr.ape"), Factory<CApeParser>()},
-        {SharedMedia("real_example.wma"), Factory<CAsfParser>()},
-        {GeneratedMedia("wma"), Factory<CAsfParser>()},
-        {GeneratedMedia("wav"), Factory<CWaveParser>()},
+        {"sample file mac-399.ape", SampleMedia("mac-399.ape"), Factory<CApeParser>()},
+        {"sample file mac-390-hdr.ape", SampleMedia("mac-390-hdr.ape"), Factory<CApeParser>()},
+        {"sample file real_example.wma", SampleMedia("real_example.wma"), Factory<CAsfParser>()},
+        {"ffmpeg (WMA encoder)", GeneratedMedia("wma"), Factory<CAsfParser>()},
+        {"sox (WAVE generator)", GeneratedMedia("wav"), Factory<CWaveParser>()},
     };
     const QString dir = NewTempFolder();
     const QByteArray midi = Midi(480, {QByteArray(1, '\0') + Tempo(400000) +
@@ -210,13 +211,14 @@ TEST(OwnParsers, SurviveTruncatedAndCorruptedFiles) {
                                        kEndOfTrack});
     ASSERT_TRUE(WriteFileBytes(dir + "/src.mid", midi));
     std::mt19937 random(1234);
-    int tried = 0;
+    QStringList missing;
     for (const auto &source : sources) {
         QByteArray bytes = ReadFileBytes(source.path);
-        if (bytes.isEmpty())
+        if (bytes.isEmpty()) {
+            missing << source.name;
             continue;
+        }
         bytes.truncate(qMin<qsizetype>(bytes.size(), 64 * 1024));
-        ++tried;
         TagInfo info;
         // No format's header fits in 30 bytes; longer cuts may still hold a
         // whole header and read.
@@ -240,5 +242,6 @@ TEST(OwnParsers, SurviveTruncatedAndCorruptedFiles) {
         TagInfo info;
         EXPECT_FALSE(CMidiParser(dir + "/cut.mid").Read(info)) << cut;
     }
-    EXPECT_GT(tried, 0);
+    if (!missing.isEmpty())
+        QV_SKIP_MISSING(missing.join(", ").toStdString());
 }

@@ -83,7 +83,7 @@ TEST(TagReader, ReadsGeneratedFilesOfEveryFormat) {
     }
 }
 
-TEST(TagReader, ReadsSharedSampleFiles) {
+TEST(TagReader, ReadsSampleFiles) {
     const struct {
         const char *name;
         int kind;
@@ -96,12 +96,14 @@ TEST(TagReader, ReadsSharedSampleFiles) {
         {"mac-396.ape", kFileKindApe, 3, 44100},    {"mac-390-hdr.ape", kFileKindApe, 15, 44100},
         {"silence-1.wma", kFileKindAsf, 3, 0},      {"lossless.wma", kFileKindAsf, 3, 0},
     };
-    if (SharedMedia("click.mpc").isEmpty())
-        GTEST_SKIP() << "shared fixtures folder absent";
+    QStringList missing;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = SharedMedia(c.name);
-        ASSERT_FALSE(path.isEmpty());
+        const QString path = SampleMedia(c.name);
+        if (path.isEmpty()) {
+            missing << c.name;
+            continue;
+        }
         EXPECT_EQ(DetectFileKind(path), c.kind);
         TagInfo info;
         ASSERT_TRUE(ReadTagInfo(path, info));
@@ -114,13 +116,15 @@ TEST(TagReader, ReadsSharedSampleFiles) {
             EXPECT_FALSE(info.title.isEmpty());
         }
     }
+    if (!missing.isEmpty())
+        QV_SKIP_MISSING("sample files " << missing.join(", ").toStdString());
 }
 
 TEST(TagReader, ContentDecidesTheTagLibClass) {
     // A FLAC file named ".mp3" is read as FLAC.
     const QString path = TempCopy(GeneratedMedia("flac"), "disguised.mp3");
     if (path.isEmpty())
-        GTEST_SKIP() << "flac missing";
+        QV_SKIP_MISSING("flac");
     TagInfo info;
     ASSERT_TRUE(ReadTagInfo(path, info));
     EXPECT_EQ(info.title, QString("Fixture flac"));
@@ -130,7 +134,7 @@ TEST(TagReader, ContentDecidesTheTagLibClass) {
 TEST(TagReader, LegacyTextIsReadInTheAnsiCodePage) {
     const QByteArray mp3 = PlainMp3();
     if (mp3.isEmpty())
-        GTEST_SKIP() << "lame missing";
+        QV_SKIP_MISSING("sox or lame");
     const QString dir = NewTempFolder();
 
     ASSERT_TRUE(WriteFileBytes(dir + "/v1.mp3", mp3 + Id3v1("中文标题", "歌手")));
@@ -159,8 +163,10 @@ TEST(TagReader, WritesAndReadsBackUnicodeText) {
     for (const QString format : {"mp3", "flac", "wv", "tta", "ogg"}) {
         SCOPED_TRACE(format.toStdString());
         const QString path = TempCopy(GeneratedMedia(format));
-        if (path.isEmpty())
+        if (path.isEmpty()) {
+            ADD_FAILURE() << "encoder for " << format.toStdString() << " missing";
             continue;
+        }
         ASSERT_TRUE(WriteTagInfo(path, tags));
         TagInfo back;
         ASSERT_TRUE(ReadTagInfo(path, back));
@@ -178,7 +184,7 @@ TEST(TagReader, WritesAndReadsBackUnicodeText) {
 TEST(TagReader, Id3v1IsWrittenInTheAnsiCodePage) {
     const QByteArray mp3 = PlainMp3();
     if (mp3.isEmpty())
-        GTEST_SKIP() << "lame missing";
+        QV_SKIP_MISSING("sox or lame");
     const QString path = NewTempFolder() + "/v1.mp3";
     ASSERT_TRUE(WriteFileBytes(path, mp3 + Id3v1("old", "old")));
     TagInfo tags;
@@ -194,10 +200,9 @@ TEST(TagReader, RefusesCachedTracksAndUnreadableFiles) {
     const QString dir = NewTempFolder();
     // A real FLAC file named as a cache track gives nothing.
     const QString idx = TempCopy(GeneratedMedia("flac"), "1234.idx");
+    ASSERT_FALSE(idx.isEmpty()) << "flac missing";
     TagInfo info;
-    if (!idx.isEmpty()) {
-        EXPECT_FALSE(ReadTagInfo(idx, info));
-    }
+    EXPECT_FALSE(ReadTagInfo(idx, info));
     EXPECT_FALSE(ReadTagInfo(QString(), info));
     EXPECT_FALSE(ReadTagInfo(dir + "/missing.mp3", info));
     ASSERT_TRUE(WriteFileBytes(dir + "/junk.flac", QByteArray(4096, 'j')));

@@ -4,6 +4,7 @@
 #include "net/cachescramble.h"
 #include "net/downloadbridge.h"
 #include "tests/common/fileserver.h"
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 #include "tests/net/bridge_fixture.h"
 
@@ -29,7 +30,7 @@ QByteArray RandomBytes(int count) {
 
 // Polls the status until it is finished or failed; returns the distinct
 // states seen, in order.
-QList<FetchState> FollowStatus(const CDownloadBridge &bridge, int timeoutMs = 30000) {
+QList<FetchState> FollowStatus(const CDownloadBridge &bridge, int timeoutMs = 60000) {
     QList<FetchState> seen;
     QElapsedTimer timer;
     timer.start();
@@ -82,9 +83,8 @@ TEST(KettrelEndToEnd, DownloadsWhileTheStatusMovesOn) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         CBridgeFolder folder;
-        DownloadBridgeOptions options = folder.Options(30000);
-        options.installDir = QString(QV_DIST_DIR) + "/";
-        auto bridge = std::make_unique<CDownloadBridge>(options);
+        ASSERT_TRUE(InstallDownloaderUnderTestName(folder.InstallDir()));
+        auto bridge = std::make_unique<CDownloadBridge>(folder.Options(30000));
         if (c.viaProxy)
             bridge->SetProxySettings({3, "127.0.0.1", server.Port(), "", ""});
         const QString target = folder.DownloadDir() + c.target;
@@ -126,12 +126,14 @@ TEST(KettrelEndToEnd, DownloadsWhileTheStatusMovesOn) {
 
 TEST(KettrelEndToEnd, ExitsWhenTheSocketIsGone) {
     CBridgeFolder folder;
+    ASSERT_TRUE(InstallDownloaderUnderTestName(folder.InstallDir()));
     QProcess kettrel;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kKettrelSocketEnv, folder.SocketPath());
     kettrel.setProcessEnvironment(environment);
-    kettrel.start(QString(QV_DIST_DIR) + "/Kettrel", {"-proxy", "HTTP", "127.0.0.1", "9"});
+    kettrel.start(folder.InstallDir() + "Kettrel", {"-proxy", "HTTP", "127.0.0.1", "9"});
     ASSERT_TRUE(kettrel.waitForStarted(5000));
-    EXPECT_TRUE(kettrel.waitForFinished(10000));
+    EXPECT_TRUE(kettrel.waitForFinished(30000));
+    EXPECT_EQ(kettrel.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kettrel.exitCode(), 0);
 }

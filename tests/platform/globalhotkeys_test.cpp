@@ -77,7 +77,7 @@ protected:
     }
     void SetUp() override {
         if (s_display.isEmpty())
-            GTEST_SKIP() << "no X server could be started (Xvfb and xdotool are needed)";
+            QV_SKIP_MISSING("an X server (Xvfb and xdotool are needed)");
     }
     // Sends key presses ("ctrl+alt+q", "Caps_Lock") to the test display.
     static bool Press(const QString &keys) {

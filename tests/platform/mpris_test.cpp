@@ -65,7 +65,7 @@ protected:
     }
     void SetUp() override {
         if (s_address.isEmpty())
-            GTEST_SKIP() << "no private D-Bus daemon could be started";
+            QV_SKIP_MISSING("a private D-Bus daemon (dbus-daemon)");
         m_publisher = std::make_unique<CMprisPublisher>();
         ASSERT_TRUE(m_publisher->Start(s_address));
     }

@@ -1,6 +1,8 @@
 #include "platform/reveal.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -31,6 +33,17 @@ TEST(Reveal, OddFileNamesBecomeUrisThatDecodeToTheSamePath) {
     }
 }
 
+// A relative path is taken from the current folder, as the file manager
+// cannot know it.
 TEST(Reveal, ARelativePathIsMadeAbsolute) {
-    EXPECT_EQ(RevealUri("sub/a.mp3"), QUrl::fromLocalFile(QDir::current().absoluteFilePath("sub/a.mp3")).toEncoded());
+    QTemporaryDir dir;  // a name of letters, digits, '-' and '_': none is encoded
+    ASSERT_TRUE(dir.isValid());
+    const QString root = QDir(dir.path()).canonicalPath();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    const QString inside = RevealUri("sub/a b.mp3");
+    const QString above = RevealUri("../up.mp3");
+    QDir::setCurrent(previous);
+    EXPECT_EQ(inside, "file://" + root + "/sub/a%20b.mp3");
+    EXPECT_EQ(above, "file://" + QFileInfo(root).absolutePath() + "/up.mp3");
 }

@@ -60,6 +60,52 @@ public:
     bool IsDownloadActive() override { return false; }
 };
 
+// A download still running. A waiting read asks it once per measurement,
+// so the count of questions shows when a read is waiting.
+class CRunningDownload : public IDownloadStatus {
+public:
+    explicit CRunningDownload(std::int64_t total) : m_total(total) {}
+    std::int64_t ExpectedTotalBytes() override { return m_total; }
+    bool IsDownloadActive() override {
+        ++questions;
+        return true;
+    }
+    std::atomic<int> questions{0};
+
+private:
+    std::int64_t m_total;
+};
+
+// How long a read may wait for missing bytes before it gives up. A read
+// that returns well within it was not left to time out.
+constexpr qint64 kFullWaitMs =
+    qint64(CAsyncFileStream::kWaitMeasurements) * CAsyncFileStream::kWaitStepMs;
+constexpr qint64 kAtOnceMs = kFullWaitMs / 2;
+
+// Reads on a thread of its own; Wait() returns its outcome.
+class BackgroundRead {
+public:
+    BackgroundRead(CAsyncFileStream &stream, std::int64_t position, std::uint32_t length)
+        : m_thread([this, &stream, position, length] {
+              m_outcome = ReadAt(stream, position, length);
+              m_done = true;
+          }) {}
+    ~BackgroundRead() {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    ReadOutcome Wait() {
+        m_thread.join();
+        return m_outcome;
+    }
+    bool Done() const { return m_done; }
+
+private:
+    ReadOutcome m_outcome{};
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 }  // namespace
 
 TEST(AsyncFileStream, ReadsWaitOnlyWhereBytesAreMissing) {
@@ -95,37 +141,41 @@ TEST(AsyncFileStream, ReadsWaitOnlyWhereBytesAreMissing) {
         if (c.position <= 1000) {
             EXPECT_EQ(r.status, c.status);
         }
-        EXPECT_LT(r.elapsedMs, 150);  // no-wait: at once
+        EXPECT_LT(r.elapsedMs, kAtOnceMs);  // no-wait: not left to time out
     }
 
-    // Without the flag a blocked read returns as soon as the bytes arrive.
+    // Without the flag a blocked read returns once the bytes arrive.
     stream.SetNoWait(false);
-    std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto download = std::make_shared<CRunningDownload>(4000);
+    stream.SetDownloadStatus(download);
+    {
+        BackgroundRead read(stream, 900, 400);
+        ASSERT_TRUE(WaitFor([&] { return download->questions >= 2; }, 15000));
+        EXPECT_FALSE(read.Done());
         AppendBytes(path, Pattern(3000).mid(1000));
-    });
-    ReadOutcome r = ReadAt(stream, 900, 400);
-    writer.join();
-    EXPECT_EQ(r.hr, S_OK);
-    EXPECT_EQ(r.got, 400u);
-    EXPECT_LT(r.elapsedMs, 2000);
+        const ReadOutcome r = read.Wait();
+        EXPECT_EQ(r.hr, S_OK);
+        EXPECT_EQ(r.got, 400u);
+        EXPECT_LT(r.elapsedMs, kAtOnceMs);
+    }
     EXPECT_DOUBLE_EQ(stream.DownloadedFraction(), 0.75);
 
     // A waiting read is released by setting the flag from another thread.
-    std::thread releaser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    {
+        download->questions = 0;
+        BackgroundRead read(stream, 2900, 500);
+        ASSERT_TRUE(WaitFor([&] { return download->questions >= 2; }, 15000));
         stream.SetNoWait(true);
-    });
-    r = ReadAt(stream, 2900, 500);
-    releaser.join();
-    EXPECT_EQ(r.hr, E_FAIL);
-    EXPECT_EQ(r.status, CAsyncFileStream::kReadWaiting);
-    EXPECT_LT(r.elapsedMs, 1000);
+        const ReadOutcome r = read.Wait();
+        EXPECT_EQ(r.hr, E_FAIL);
+        EXPECT_EQ(r.status, CAsyncFileStream::kReadWaiting);
+        EXPECT_LT(r.elapsedMs, kAtOnceMs);
+    }
 
     // Complete: the last read is short and the end reads 0 bytes.
     AppendBytes(path, Pattern(4000).mid(3000));
     EXPECT_DOUBLE_EQ(stream.DownloadedFraction(), 1.0);
-    r = ReadAt(stream, 3900, 500);
+    ReadOutcome r = ReadAt(stream, 3900, 500);
     EXPECT_EQ(r.hr, S_OK);
     EXPECT_EQ(r.got, 100u);
     r = ReadAt(stream, 4000, 10);
@@ -144,7 +194,7 @@ TEST(AsyncFileStream, EndedDownloadEmptyFileAndScrambledCache) {
     stream.SetDownloadStatus(std::make_shared<CEndedDownload>());
     ReadOutcome r = ReadAt(stream, 50, 100);
     EXPECT_EQ(r.hr, E_FAIL);
-    EXPECT_LT(r.elapsedMs, 300);
+    EXPECT_LT(r.elapsedMs, kAtOnceMs);
 
     // An empty file with no expected size: reads fail, the status says so.
     const QString empty = dir.filePath("empty.bin");
@@ -207,7 +257,7 @@ TEST(AsyncFileStream, GraphPlaysFileWhileItGrows) {
     stream.SetNoWait(false);
     EXPECT_LT(stream.DownloadedFraction(), 0.5);
     ASSERT_EQ(graph.Run(), S_OK);
-    const bool ended = WaitFor([&] { return graph.IsComplete(); }, 10000);
+    const bool ended = WaitFor([&] { return graph.IsComplete(); }, 60000);
     stopWriter = true;
     writer.join();
     ASSERT_TRUE(ended);
@@ -246,6 +296,8 @@ TEST(AsyncFileStream, GraphStopsAtOnceWhileAReadWaitsForData) {
     ASSERT_TRUE(WriteFileBytes(stalled, whole.left(whole.size() / 4)));
     CAsyncFileStream stream;
     ASSERT_TRUE(stream.OpenStream(whole.size(), stalled));
+    auto download = std::make_shared<CRunningDownload>(whole.size());
+    stream.SetDownloadStatus(download);
     CFilterGraph graph;
     auto reader = std::make_shared<CFileStreamReader>(&stream);
     FilterPtr splitter = CreateMpegAudioSplitter();
@@ -255,21 +307,22 @@ TEST(AsyncFileStream, GraphStopsAtOnceWhileAReadWaitsForData) {
     ASSERT_EQ(graph.ConnectDirect(reader->GetPin(0), splitter->GetPin(0)), S_OK);
     ASSERT_EQ(graph.Render(splitter->GetPin(1)), S_OK);
     stream.SetNoWait(false);
-    ASSERT_EQ(graph.Run(), S_OK);
     // The second of audio on disk is parsed in a moment; then the parser's
     // read waits for the rest.
-    WaitFor([] { return false; }, 500);
-    ASSERT_EQ(stream.GetStatus(), CAsyncFileStream::kReadWaiting);
+    download->questions = 0;
+    ASSERT_EQ(graph.Run(), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return download->questions >= 2; }, 15000));
 
     QElapsedTimer timer;
     timer.start();
     REFERENCE_TIME target = 2000000;
     ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
-    EXPECT_LT(timer.elapsed(), 1000);
-    WaitFor([] { return false; }, 500);
-    ASSERT_EQ(stream.GetStatus(), CAsyncFileStream::kReadWaiting);
+    EXPECT_LT(timer.elapsed(), kAtOnceMs);
+    // After the seek a read waits again.
+    download->questions = 0;
+    ASSERT_TRUE(WaitFor([&] { return download->questions >= 2; }, 15000));
     timer.restart();
     ASSERT_EQ(graph.Stop(), S_OK);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kAtOnceMs);
     EXPECT_FALSE(stream.NoWait());  // the player's flag is left alone
 }

@@ -52,8 +52,25 @@ TEST(Equalizer, FlatGainsLeaveTheSignalUntouched) {
     eq.Process(s.data(), 4096, 2, 44100);
     EXPECT_EQ(s, original);
     eq.SetEnabled(false);
-    eq.Process(s.data(), 4096, 3, 44100);  // three channels: not processed
-    EXPECT_EQ(s, original);
+}
+
+TEST(Equalizer, OnlyMonoAndStereoAreProcessed) {
+    CEqualizer &eq = CEqualizer::Instance();
+    eq.InitEqualizer(kEqBands);
+    eq.ResetLimiter();
+    eq.SetEnabled(true);
+    eq.SetBandGain(4, 12);  // 1 kHz: the tone below changes wherever it is processed
+    for (int channels : {1, 2, 3, 6}) {
+        SCOPED_TRACE(channels);
+        auto s = Sine(1000, 44100, 4096, 4000, channels);
+        const auto original = s;
+        eq.Process(s.data(), 4096, channels, 44100);
+        if (channels <= 2)
+            EXPECT_NE(s, original);
+        else
+            EXPECT_EQ(s, original);
+    }
+    eq.SetEnabled(false);
 }
 
 TEST(Equalizer, BandsBoostAndCutTheirOwnFrequencies) {

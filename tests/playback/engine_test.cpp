@@ -180,15 +180,23 @@ TEST(Engine, EveryFileKindPlaysToTheEndWithItsDuration) {
     const QByteArray mp3 = ReadFileBytes(dir.filePath("tone.mp3"));
     ASSERT_TRUE(WriteFileBytes(dir.filePath("cached.seg"), QByteArray(3, '\0') + mp3));
     cases.push_back({dir.filePath("cached.seg"), 1.0});
-    if (!FindSoundFont().isEmpty()) {
+    // What the test cannot make itself; a missing piece is reported after
+    // the other cases ran.
+    QStringList missing;
+    if (FindSoundFont().isEmpty()) {
+        missing << "a General MIDI SoundFont";
+    } else {
         ASSERT_TRUE(WriteFileBytes(dir.filePath("note.mid"), OneNoteMidi()));
         cases.push_back({dir.filePath("note.mid"), 1.0});
     }
-    const QString shared = SharedFixturesDir();
-    if (!shared.isEmpty()) {
-        cases.push_back({shared + "/media/mac-399.ape", 3.55});
-        cases.push_back({shared + "/media/tagged.tta", 3.68});
-        cases.push_back({shared + "/media/lossless.wma", 3.55});
+    const std::pair<const char *, double> samples[] = {
+        {"mac-399.ape", 3.55}, {"tagged.tta", 3.68}, {"lossless.wma", 3.55}};
+    for (const auto &[name, seconds] : samples) {
+        const QString path = FixturePath(QString("media/") + name);
+        if (path.isEmpty())
+            missing << QString("sample file ") + name;
+        else
+            cases.push_back({path, seconds});
     }
 
     auto engine = MakeEngine();
@@ -211,6 +219,8 @@ TEST(Engine, EveryFileKindPlaysToTheEndWithItsDuration) {
     EXPECT_EQ(engine->GetState(), Error);
     EXPECT_FALSE(engine->Open(dir.filePath("missing.mp3"), 0));
     EXPECT_EQ(engine->GetState(), Error);
+    if (!missing.isEmpty())
+        QV_SKIP_MISSING(missing.join(", ").toStdString());
 }
 
 TEST(Engine, CueTrackPlaysOnlyItsSpan) {

@@ -209,8 +209,6 @@ TEST(MediaGraph, VolumeAndBalanceAreAppliedInSoftware) {
 }
 
 TEST(MediaGraph, FixtureFormatsPlayToTheEnd) {
-    if (SharedFixturesDir().isEmpty())
-        GTEST_SKIP() << "shared fixtures folder absent";
     struct Case {
         const char *file;
         const char *graph;
@@ -222,9 +220,15 @@ TEST(MediaGraph, FixtureFormatsPlayToTheEnd) {
                           {"tagged.wv", "bass", 3.55},
                           {"lossless.wma", "asf", 3.55},
                           {"silence-1.wma", "asf", 3.71}};
+    QStringList missing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        QvPlayResult r = RunQvPlay({"--renderer", "null", SharedFixturesDir() + "/media/" + c.file}, 15000);
+        const QString path = FixturePath(QString("media/") + c.file);
+        if (path.isEmpty()) {
+            missing << c.file;
+            continue;
+        }
+        QvPlayResult r = RunQvPlay({"--renderer", "null", path}, 15000);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.graph, c.graph);
         EXPECT_NEAR(r.endPositionSec, c.seconds, 0.02);
@@ -234,6 +238,8 @@ TEST(MediaGraph, FixtureFormatsPlayToTheEnd) {
                 last = PositionOf(line);
         EXPECT_GT(last, c.seconds - 0.4);
     }
+    if (!missing.isEmpty())
+        QV_SKIP_MISSING("sample files " << missing.join(", ").toStdString());
 }
 
 TEST(MediaGraph, WindowsMediaDemuxComesFromItsLibrary) {

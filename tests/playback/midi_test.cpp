@@ -105,7 +105,7 @@ TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
 
 TEST(MidiSynthesis, GraphTurnsMidiIntoPcmAndSeeks) {
     if (FindSoundFont().isEmpty())
-        GTEST_SKIP() << "no General MIDI SoundFont installed";
+        QV_SKIP_MISSING("a General MIDI SoundFont (timgm6mb-soundfont)");
     QTemporaryDir dir;
     const QString path = dir.filePath("two.mid");
     const QByteArray track = TwoNoteTrack();

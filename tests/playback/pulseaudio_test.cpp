@@ -1,10 +1,14 @@
-// Real output: plays tones through the PulseAudio renderer into the null
-// sink of a private server (started by scripts/test.sh) and records the
-// sink's monitor with parec. Skips when no server is reachable.
+// Real output: plays tones through the PulseAudio renderer into a null sink
+// of a private server (started by scripts/test.sh) and records the sink's
+// monitor with parec. Skips when no server is reachable (fails under
+// QV_STRICT_TESTS=1).
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,29 +20,51 @@ namespace {
 
 constexpr int kRecordRate = 44100;
 
-bool PulseServerReachable() { return RunTool("pactl", {"info"}, 5000); }
+// A server answers, and its monitor can be recorded.
+bool PulseServerReachable() {
+    return RunTool("pactl", {"info"}, 5000) && !QStandardPaths::findExecutable("parec").isEmpty();
+}
 
 struct Recording {
     double soundSec = 0;      // from the first to the last non-silent sample
     double frequencyHz = 0;   // from the periods between zero crossings
 };
 
-// Mono 16-bit samples recorded from the default sink's monitor while qvplay
-// plays the file.
+// Mono 16-bit samples recorded while qvplay plays the file into a null sink
+// of this recording's own (the other audio tests may play beside it).
 std::vector<std::int16_t> RecordPlayback(const QString &file, QvPlayResult *played) {
+    static int recordings = 0;
+    ScopedNullSink sink(QString("qv_pa_%1_%2").arg(QCoreApplication::applicationPid()).arg(++recordings));
+    if (!sink.Loaded())
+        return {};
     QProcess parec;
-    parec.start("parec", {"-d", "@DEFAULT_MONITOR@", "--format=s16le", "--rate=" + QString::number(kRecordRate),
+    parec.start("parec", {"-d", sink.Monitor(), "--format=s16le", "--rate=" + QString::number(kRecordRate),
                           "--channels=1", "--raw", "--latency-msec=20"});
     if (!parec.waitForStarted(5000))
         return {};
     QByteArray bytes;
-    // Let the recorder settle before the music starts.
-    WaitFor([&] { return false; }, 300);
+    const auto recordedAtLeast = [&](qsizetype size) {
+        return WaitFor([&] {
+            parec.waitForReadyRead(50);
+            bytes += parec.readAllStandardOutput();
+            return bytes.size() >= size;
+        }, 15000);
+    };
+    // The music starts once the recorder delivers samples. The server keeps
+    // what it records while this thread waits for the player, so the
+    // recording is complete once it covers the time since it started and
+    // half a second more, for the last buffers to reach the monitor.
+    recordedAtLeast(1);
+    QElapsedTimer recording;
+    recording.start();
+    qputenv("PULSE_SINK", sink.Name().toUtf8());  // qvplay inherits it
     *played = RunQvPlay({"--renderer", "pulse", file}, 20000);
-    WaitFor([&] { return false; }, 500);
+    qunsetenv("PULSE_SINK");
+    const qint64 bytesPerSecond = kRecordRate * 2;  // mono 16-bit
+    recordedAtLeast((recording.elapsed() + 500) * bytesPerSecond / 1000);
     parec.kill();
     parec.waitForFinished(3000);
-    bytes = parec.readAllStandardOutput();
+    bytes += parec.readAllStandardOutput();
     std::vector<std::int16_t> samples(static_cast<std::size_t>(bytes.size()) / 2);
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
     return samples;
@@ -88,7 +114,7 @@ Recording Analyse(const std::vector<std::int16_t> &s) {
 
 TEST(PulseAudioRenderer, PlaysToneWithItsFrequencyAndLength) {
     if (!PulseServerReachable())
-        GTEST_SKIP() << "no PulseAudio server reachable (scripts/test.sh starts one)";
+        QV_SKIP_MISSING("a PulseAudio server, pactl or parec (scripts/test.sh starts the server)");
     QTemporaryDir dir;
     for (const char *name : {"tone.mp3", "tone.flac"}) {
         SCOPED_TRACE(name);
@@ -105,12 +131,12 @@ TEST(PulseAudioRenderer, PlaysToneWithItsFrequencyAndLength) {
 
 TEST(PulseAudioRenderer, PlaysMonkeysAudioFixtureToItsLength) {
     if (!PulseServerReachable())
-        GTEST_SKIP() << "no PulseAudio server reachable (scripts/test.sh starts one)";
-    const QString fixtures = SharedFixturesDir();
-    if (fixtures.isEmpty())
-        GTEST_SKIP() << "shared fixtures folder absent";
+        QV_SKIP_MISSING("a PulseAudio server, pactl or parec (scripts/test.sh starts the server)");
+    const QString fixture = FixturePath("media/mac-399.ape");
+    if (fixture.isEmpty())
+        QV_SKIP_MISSING("sample file mac-399.ape");
     QvPlayResult played;
-    std::vector<std::int16_t> samples = RecordPlayback(fixtures + "/media/mac-399.ape", &played);
+    std::vector<std::int16_t> samples = RecordPlayback(fixture, &played);
     EXPECT_EQ(played.exitCode, 0);
     // 3.55 s of music; quiet passages at either end may fall below the
     // threshold.

@@ -3,6 +3,7 @@
 // its close button; with PulseAudio it plays through a null sink of its own
 // that the test records. Skipped where Xvfb or xdotool (or, for the audio
 // test, a PulseAudio server) is missing.
+#include "app/appconfig.h"
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
@@ -40,7 +41,7 @@ protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
             QStandardPaths::findExecutable("xdotool").isEmpty())
-            GTEST_SKIP() << "Xvfb or xdotool missing";
+            QV_SKIP_MISSING("Xvfb or xdotool");
         // A private install folder: the program, the dark skin, the engine.
         m_install = m_root.filePath("install/");
         ASSERT_TRUE(InstallPlayerCopy(m_root.path()));
@@ -126,6 +127,16 @@ protected:
     bool TitleContains(const QString &window, const QString &text, int timeoutMs) {
         return WaitFor([&] { return XdoTool({"getwindowname", window}).contains(text); },
                        timeoutMs);
+    }
+
+    // The volume the player saved, read as the player reads it (-1: its
+    // configuration cannot be read).
+    int SavedVolume() const {
+        PathEnvironment env;
+        env.home = m_root.filePath("home");
+        env.xdgConfigHome = m_root.filePath("cfg");
+        AppConfig config(ComputeAppPaths(m_install + "QvTunaro", env, true));
+        return config.LoadShared() ? config.volume : -1;
     }
 
     // The whole screen as an image.
@@ -272,27 +283,6 @@ double RecordLoudness(const QString &monitor, int ms) {
     return count ? std::sqrt(sum / double(count)) : -1;
 }
 
-// A null sink of the test's own, so its recording hears only this player.
-class ScopedNullSink {
-public:
-    explicit ScopedNullSink(const QString &name) : m_name(name) {
-        QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name});
-        if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
-            m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
-    }
-    ~ScopedNullSink() {
-        if (!m_module.isEmpty())
-            RunTool("pactl", {"unload-module", m_module}, 10000);
-    }
-    bool Loaded() const { return !m_module.isEmpty(); }
-    QString Monitor() const { return m_name + ".monitor"; }
-
-private:
-    QString m_name;
-    QString m_module;
-};
-
 }  // namespace
 
 // The whole way a user goes: three tracks handed over by a second start,
@@ -301,12 +291,12 @@ private:
 TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStarts) {
     const QString server = PulseServerAddress();
     if (server.isEmpty())
-        GTEST_SKIP() << "no PulseAudio server";
+        QV_SKIP_MISSING("a PulseAudio server (scripts/test.sh starts one)");
     ScopedNullSink sink("qv_e2e_" + QString::number(QCoreApplication::applicationPid()));
     ASSERT_TRUE(sink.Loaded());
     m_env.remove("QVTUNARO_AUDIO");
     m_env.insert("PULSE_SERVER", server);
-    m_env.insert("PULSE_SINK", sink.Monitor().section('.', 0, 0));
+    m_env.insert("PULSE_SINK", sink.Name());
 
     QStringList tracks;
     for (const auto &[name, hz] : {std::pair{"alpha", 440}, {"bravo", 660}, {"charlie", 550}}) {
@@ -325,8 +315,9 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
                  {"-add", tracks[0], "-add", tracks[1], "-add", tracks[2]});
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
-    // The add worker reads the tags off the interface thread; give it a moment.
-    WaitFor([] { return false; }, 2000);
+    // The add worker reads the tags off the interface thread; the tracks
+    // are in once the play list beside the main window shows them.
+    ASSERT_TRUE(WaitFor([&] { return Screenshot("added") != idle; }, 15000));
 
     // Play (its button at the layout's place), then hear and see it.
     Click(window, 52, 140);
@@ -352,10 +343,7 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
     m_player.terminate();
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_EQ(m_player.exitCode(), 0);
-    const QByteArray config = ReadFileBytes(m_install + "config/config.xml");
-    EXPECT_TRUE(config.contains("<volume><![CDATA[85]]></volume>") ||
-                config.contains("<volume>85</volume>"))
-        << config.constData();
+    EXPECT_EQ(SavedVolume(), 85);
 
     // Same album, same track (played on at start), same volume.
     window = StartPlayer();
@@ -369,5 +357,5 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
         EXPECT_TRUE(albums.contains(name)) << name;
     m_player.terminate();
     ASSERT_TRUE(m_player.waitForFinished(15000));
-    EXPECT_TRUE(ReadFileBytes(m_install + "config/config.xml").contains("85"));
+    EXPECT_EQ(SavedVolume(), 85);
 }

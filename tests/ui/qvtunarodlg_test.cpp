@@ -3,6 +3,7 @@
 // the hand-over from a second start, and playback driven by the window's
 // own timers.
 #include "ui/qvtunarodlg.h"
+#include "ui/traylistener.h"
 
 #include "library/albumstore.h"
 #include "library/musicentry.h"
@@ -13,6 +14,7 @@
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/styleslider.h"
+#include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 #include "ui/playeffectcomponent.h"
 #include "ui/playtimecomponent.h"
@@ -71,7 +73,8 @@ protected:
         ASSERT_EQ(StartSkin(catalog, "dark", 0), "dark");
         QDir().mkpath(m_dir.filePath("dl"));
         DownloadBridgeOptions options;
-        options.installDir = QString(QV_DIST_DIR) + "/";
+        options.installDir = m_dir.filePath("downloader") + "/";
+        ASSERT_TRUE(InstallDownloaderUnderTestName(options.installDir));
         options.socketPath = m_dir.filePath("kettrel.sock");
         options.freeSpaceMb = [](const QString &) { return qint64(1000); };
         options.systemProxy = [] { return SystemProxy{}; };
@@ -119,6 +122,14 @@ protected:
 
     // A global hot key pressed, as the key grab reports it.
     void PressHotKey(int id) { emit m_window->HotKeys()->Keys()->activated(id); }
+    // Gone to the tray: hidden where a tray icon can bring it back,
+    // minimised where the desktop has no tray.
+    bool InTray() const {
+        if (m_window->Tray() && m_window->Tray()->Icon())
+            return !m_window->isVisible();
+        return m_window->isVisible() && m_window->isMinimized();
+    }
+    bool Shown() const { return m_window->isVisible() && !m_window->isMinimized(); }
 
     Album *CurrentAlbum() const { return m_store->FindAlbum(m_store->CurrentAlbumId()); }
     // Hands text over as a second start would, and waits until the current
@@ -319,17 +330,15 @@ TEST_F(MainWindowTest, TrayClickHidesAnActivePlayerAndBringsItBack) {
     // in front): the click brings it forward and it stays.
     m_window->SetDeactivatedAt(now - 5);
     m_window->OnTrayClick(now);
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(Shown());
     // The click itself took the focus from the visible player (deactivated
     // in the same second): it goes to the tray (minimised without one).
     m_window->SetDeactivatedAt(now + 1);
     m_window->OnTrayClick(now + 1);
-    EXPECT_TRUE(!m_window->isVisible() || m_window->isMinimized());
+    EXPECT_TRUE(InTray());
     // A second click brings it back.
     m_window->OnTrayClick(now + 1);
-    EXPECT_TRUE(m_window->isVisible());
-    EXPECT_FALSE(m_window->isMinimized());
+    EXPECT_TRUE(Shown());
 }
 
 TEST_F(MainWindowTest, CloseAsksFirstThenGoesToTheTrayOrQuits) {
@@ -365,7 +374,8 @@ TEST_F(MainWindowTest, CloseAsksFirstThenGoesToTheTrayOrQuits) {
         m_window->OnCommand(kIdClose);
         EXPECT_EQ(asked, c.asks);
         EXPECT_EQ(quits, c.quits);
-        EXPECT_EQ(!m_window->isVisible() || m_window->isMinimized(), c.hidden);
+        EXPECT_EQ(InTray(), c.hidden);
+        EXPECT_EQ(Shown(), !c.hidden);
     }
     CCloseRemindDlg::SetPresenter({});
 }

@@ -1,0 +1,78 @@
+// fatalsignalprobe: installs the fatal-signal handlers, then crashes the way
+// its first argument names, for tests/platform/fatalsignals_test.cpp.
+//
+//   fatalsignalprobe <kind> <folder>
+//
+// The emergency save needs the "album lock" and then writes <folder>/saved;
+// crash notes go to <folder>/dump. Kinds:
+//   plain        a null-pointer write on the main thread
+//   abort        abort() on a second thread
+//   lock-held    the fault happens while the main thread holds the album lock
+//   save-blocks  the emergency save never returns
+//   deadline     the emergency save never returns and the handler would wait
+//                for it longer than the deadline allows
+#include "platform/fatalsignals.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_albumLock;
+QByteArray g_savedPath;
+bool g_saveBlocks = false;
+
+// Opaque to the compiler, so the write below is a real fault.
+int *volatile g_nowhere = nullptr;
+
+void EmergencySave() {
+    while (g_saveBlocks)
+        ::pause();
+    std::lock_guard<std::mutex> lock(g_albumLock);
+    const int fd = ::open(g_savedPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        (void)!::write(fd, "saved\n", 6);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3)
+        return 2;
+    const std::string kind = argv[1];
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    // The test wants the signal, not a core file.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+
+    g_savedPath = QFile::encodeName(folder + "/saved");
+    g_saveBlocks = kind == "save-blocks" || kind == "deadline";
+    FatalSignalLimits limits;
+    limits.saveTimeoutMs = 2000;
+    limits.deadlineSec = 10;
+    if (kind == "deadline") {
+        limits.saveTimeoutMs = 10 * 60 * 1000;
+        limits.deadlineSec = 2;
+    }
+    InstallFatalSignalHandlers(EmergencySave, folder + "/dump", limits);
+
+    if (kind == "abort") {
+        std::thread([] { std::abort(); }).join();
+    } else if (kind == "lock-held") {
+        g_albumLock.lock();
+    } else if (kind != "plain" && kind != "save-blocks" && kind != "deadline") {
+        return 2;
+    }
+    *g_nowhere = 1;
+    return 1;  // not reached
+}
