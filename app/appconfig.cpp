@@ -267,7 +267,8 @@ AppConfig::AppConfig(const AppPaths &paths) : m_paths(paths) {
 }
 
 QString AppConfig::AccountFolder(const QString &account) const {
-    return account.isEmpty() ? m_paths.configDir : m_paths.configDir + account + "/";
+    return account.isEmpty() ? m_paths.configDir
+                             : m_paths.configDir + AccountFolderName(account) + "/";
 }
 
 void AppConfig::ResolveFolder(QString &value, const QString &defaultFolder) const {

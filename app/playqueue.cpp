@@ -34,14 +34,14 @@ int PlayQueue::PositionOf(int entryIndex) const {
 void PlayQueue::SetEntries(const std::vector<Entry> &entries, int current) {
     m_entries = entries;
     Rebuild();
-    m_position = PositionOf(current);
+    StartPassAt(current);
 }
 
 void PlayQueue::Append(const std::vector<Entry> &entries) {
     const int current = CurrentIndex();
     m_entries.insert(m_entries.end(), entries.begin(), entries.end());
     Rebuild();
-    m_position = PositionOf(current);
+    StartPassAt(current);
 }
 
 void PlayQueue::RemoveAt(int index) {
@@ -50,7 +50,7 @@ void PlayQueue::RemoveAt(int index) {
     const int current = CurrentIndex();
     m_entries.erase(m_entries.begin() + index);
     Rebuild();
-    m_position = PositionOf(index < current ? current - 1 : current);
+    StartPassAt(index < current ? current - 1 : current);
 }
 
 void PlayQueue::SetRandom(bool random) {
@@ -59,7 +59,14 @@ void PlayQueue::SetRandom(bool random) {
     const int current = CurrentIndex();
     m_random = random;
     Rebuild();
-    m_position = PositionOf(current);
+    StartPassAt(current);
+}
+
+void PlayQueue::StartPassAt(int entryIndex) {
+    m_position = PositionOf(entryIndex);
+    // A shuffled pass begins with the entry the user chose and goes round
+    // the order once from there; an ordered pass is the album from its start.
+    m_passStart = m_random ? m_position : 0;
 }
 
 int PlayQueue::CurrentIndex() const {
@@ -76,34 +83,37 @@ PlayQueue::Entry PlayQueue::Current() const {
 PlayQueue::Entry PlayQueue::Select(int entryIndex) {
     if (entryIndex < 0 || entryIndex >= Size())
         return nullptr;
-    m_position = PositionOf(entryIndex);
+    StartPassAt(entryIndex);
     return Current();
 }
 
 bool PlayQueue::Advance() {
     if (m_entries.empty())
         return false;
-    if (m_position + 1 < Size()) {
-        ++m_position;
+    const int next = (m_position + 1) % Size();
+    if (next != m_passStart) {
+        m_position = next;
         return true;
     }
+    // Every entry of the pass has played.
     if (!m_repeat)
         return false;
     Rebuild();
-    m_position = 0;
+    m_position = m_passStart = 0;
     return true;
 }
 
 PlayQueue::Entry PlayQueue::StepBack() {
     if (m_entries.empty())
         return nullptr;
-    if (m_position > 0) {
-        --m_position;
+    if (m_position != m_passStart) {
+        m_position = (m_position - 1 + Size()) % Size();
         return Current();
     }
     if (!m_repeat)
         return nullptr;
     Rebuild();
+    m_passStart = 0;
     m_position = Size() - 1;
     return Current();
 }

@@ -41,7 +41,10 @@ public:
     // Index into the entries (album order) of the current entry; -1 if empty.
     int CurrentIndex() const;
     Entry Select(int entryIndex);
-    // Moves one step on; false (position kept) at the end without repeat.
+    // Moves one step on; false (position kept) at the end of the pass
+    // without repeat. An ordered pass is the album from its start; a
+    // shuffled pass starts at the entry chosen (Select, SetEntries) and plays
+    // every entry once, going round the order.
     bool Advance();
     // Moves one step back; none (position kept) at the start without repeat.
     Entry StepBack();
@@ -60,6 +63,7 @@ public:
 
 private:
     void Rebuild();
+    void StartPassAt(int entryIndex);
     static std::uint32_t TimeSeed() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
     std::vector<Entry> m_entries;
@@ -67,5 +71,6 @@ private:
     bool m_random = false;
     bool m_repeat = true;
     int m_position = 0;
+    int m_passStart = 0;  // the position the current pass began at
     std::uint32_t (*m_seedSource)() = &PlayQueue::TimeSeed;
 };

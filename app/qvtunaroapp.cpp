@@ -60,8 +60,8 @@ void RunHousekeeping(const AppPaths &paths) {
 
     const QString account = LastRememberedAccount(paths.userDataDir + "loginRem");
     const QString shared = paths.configDir + "config.xml";
-    if (!account.isEmpty() && !account.contains('/') && account != "." && account != "..") {
-        const QString older = paths.configDir + account + "/config.xml";
+    if (!account.isEmpty()) {
+        const QString older = paths.configDir + AccountFolderName(account) + "/config.xml";
         if (QFileInfo::exists(older) && QFileInfo(older).absoluteFilePath() !=
                                             QFileInfo(shared).absoluteFilePath()) {
             // Copy first, then replace: the shared file is never missing.

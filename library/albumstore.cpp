@@ -379,11 +379,7 @@ QString AlbumStorage::AccountDir() const {
     QString dir = WithTrailingSlash(configDir);
     if (accountName.isEmpty())
         return dir;
-    QString folder = accountName;
-    folder.replace('/', '_').replace('\\', '_').replace(QChar(0), '_');
-    if (folder == "." || folder == "..")
-        folder.fill('_');
-    return dir + folder + '/';
+    return dir + AccountFolderName(accountName) + '/';
 }
 
 QString AlbumStorage::PositionKey() const {

@@ -77,3 +77,11 @@ const AppPaths &Paths() {
     });
     return paths;
 }
+
+QString AccountFolderName(const QString &accountName) {
+    QString folder = accountName;
+    folder.replace('/', '_').replace('\\', '_').replace(QChar(0), '_');
+    if (folder == QLatin1String(".") || folder == QLatin1String(".."))
+        folder.fill('_');
+    return folder;
+}

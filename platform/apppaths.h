@@ -45,5 +45,10 @@ const AppPaths &Paths();
 // Makes dir (and its parents) exist. Returns false when it cannot be created.
 bool EnsureDir(const QString &dir);
 
+// The folder name of an account inside the config folder: path separators
+// and NUL become "_", and "." or ".." become underscores, so every file of
+// the account lies directly inside the config folder.
+QString AccountFolderName(const QString &accountName);
+
 // Appends '/' to a folder path when it has none.
 QString WithTrailingSlash(const QString &dir);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -22,17 +23,28 @@ constexpr qint64 kMaxLineBytes = 4LL * 1024 * 1024;
 }  // namespace
 
 InstancePaths InstancePaths::ForCurrentUser() {
-    const QString runtime = QProcessEnvironment::systemEnvironment().value("XDG_RUNTIME_DIR");
-    InstancePaths p;
-    if (!runtime.isEmpty()) {
-        p.lockFile = runtime + "/QvTunaro.lock";
-        p.socketFile = runtime + "/QvTunaro.sock";
-    } else {
-        const QString uid = QString::number(::getuid());
-        p.lockFile = "/tmp/QvTunaro-" + uid + ".lock";
-        p.socketFile = "/tmp/QvTunaro-" + uid + ".sock";
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString runtime = env.value("XDG_RUNTIME_DIR");
+    const QString uid = QString::number(::getuid());
+    std::vector<InstancePaths> candidates;
+    if (!runtime.isEmpty())
+        candidates.push_back({runtime + "/QvTunaro.lock", runtime + "/QvTunaro.sock"});
+    candidates.push_back({"/tmp/QvTunaro-" + uid + ".lock", "/tmp/QvTunaro-" + uid + ".sock"});
+    const QString home = env.value("HOME");
+    if (!home.isEmpty())
+        candidates.push_back({home + "/.QvTunaro.lock", home + "/.QvTunaro.sock"});
+    // The first place where the lock file can be made: every start of this
+    // user comes to the same one, so two players never run side by side
+    // because one folder is missing or read-only.
+    for (const InstancePaths &p : candidates) {
+        const int fd =
+            ::open(QFile::encodeName(p.lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return p;
+        }
     }
-    return p;
+    return candidates.front();
 }
 
 QByteArray EncodeHandOver(const HandOverMessage &m) {

@@ -228,6 +228,8 @@ bool CDShowPlayerWrapper::Open(const QString &path, int cueTrack) {
         m_cueEndSec = track->endSec;
     }
 
+    // A new track starts from a limiter no earlier passage has lowered.
+    m_equalizer.ResetLimiter();
     m_stream = std::make_unique<CAsyncFileStream>();
     std::shared_ptr<IDownloadStatus> download = m_downloads ? m_downloads(file) : nullptr;
     const std::int64_t expected = download ? download->ExpectedTotalBytes() : 0;
@@ -498,8 +500,13 @@ PlayerState CDShowPlayerWrapper::GetState() {
         durationMs = 0;
     if (FAILED(GetTimeMs(&positionMs, 1)))
         positionMs = 0;
-    // The end of a track is seen only here: the position reached the end.
-    if (!NearZero(durationMs) && (durationMs < positionMs || NearZero(positionMs - durationMs))) {
+    // The end of a track is seen only here: the position reached the end,
+    // or the renderers played the end of the stream, whatever the duration
+    // said (zero or unknown for an empty WAVE file, some Windows Media files
+    // and tracker modules, which would otherwise play on for ever).
+    const bool positionAtEnd =
+        !NearZero(durationMs) && (durationMs < positionMs || NearZero(positionMs - durationMs));
+    if (positionAtEnd || (m_graph && m_graph->IsComplete())) {
         m_state = Stopped;
         return Stopped;
     }

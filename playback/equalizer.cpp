@@ -52,11 +52,7 @@ const std::vector<SetSpec> &SetSpecs() {
 
 }  // namespace
 
-CEqualizer::CEqualizer() {
-    for (auto &g : m_gainDb)
-        g.store(0.0f);
-    m_preamp[0] = m_preamp[1] = kPreamp;
-}
+CEqualizer::CEqualizer() { InitEqualizer(kEqBands); }
 
 double CEqualizer::LinearGain(float dB) {
     return 0.2522020785706145518 * std::exp(0.08017836180235399 * dB) - 0.2522020785283656;
@@ -137,8 +133,11 @@ void CEqualizer::UseSet(int sampleRate) {
 }
 
 void CEqualizer::SetBandGain(int band, float dB) {
-    if (band >= 0 && band < kEqMaxBands)
-        m_gainDb[static_cast<size_t>(band)].store(dB);
+    if (band < 0 || band >= kEqMaxBands)
+        return;
+    // New gains (a preset) start from a limiter that has not been lowered.
+    if (m_gainDb[static_cast<size_t>(band)].exchange(dB) != dB)
+        ResetLimiter();
 }
 
 float CEqualizer::BandGain(int band) const {
@@ -149,7 +148,9 @@ void CEqualizer::Process(std::int16_t *samples, int frames, int channels, int sa
     if (!m_enabled.load() || !samples || frames <= 0 || channels < 1 || channels > 2)
         return;
     if (m_sets.empty())
-        InitEqualizer(kEqBands);
+        return;
+    if (m_limiterReset.exchange(false))
+        m_limiter = 1.0;
     for (int b = 0; b < kEqBands; ++b) {
         const double gain = LinearGain(m_gainDb[static_cast<size_t>(b)].load());
         for (int ch = 0; ch < channels; ++ch)

@@ -2,8 +2,9 @@
 // The ten-band graphic equaliser applied to 16-bit PCM as it passes the wave
 // tap. The engine owns one and hands it to each wave tap it builds: the
 // settings side writes the enabled flag and the band gains; the streaming
-// thread runs Process(). The coefficient sets are designed once by
-// InitEqualizer().
+// thread runs Process(). The coefficient sets are designed when the
+// equaliser is made (and again by InitEqualizer), never on the streaming
+// thread.
 
 #include <array>
 #include <atomic>
@@ -43,8 +44,11 @@ public:
     bool Enabled() const { return m_enabled.load(); }
     void SetBandGain(int band, float dB);
     float BandGain(int band) const;
-    // Sets the limiter back to 1.0 (a new track, a new preset).
-    void ResetLimiter() { m_limiter = 1.0; }
+    // Sets the limiter back to 1.0 before the next block (a new track, a new
+    // preset); any thread. Without it one loud boosted passage would keep
+    // every later track quieter.
+    void ResetLimiter() { m_limiterReset.store(true); }
+    // The limiter's factor (the streaming thread's value; for tests).
     double Limiter() const { return m_limiter; }
 
     // Equalises interleaved 16-bit samples in place. Does nothing unless the
@@ -80,7 +84,8 @@ private:
     History m_history[kEqMaxBands][2] = {};
     History m_history2[kEqMaxBands][2] = {};
     int m_i = 2, m_j = 1, m_k = 0;
-    double m_limiter = 1.0;
+    double m_limiter = 1.0;  // owned by the streaming thread
+    std::atomic<bool> m_limiterReset{false};
     std::vector<double> m_results;
 };
 

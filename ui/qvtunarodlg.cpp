@@ -732,9 +732,11 @@ void CQvTunaroDlg::SetVolume(int volume) {
     AppConfig &config = m_core->Config();
     config.volume = Clamp100(volume);
     config.mute = 0;
+    // Forced: the engine's mute is its volume 0, and an unforced change
+    // would leave it silent while the controls show sound.
     if (CMediaCoreController *engine = m_core->Engine()) {
         engine->SetMute(false);
-        engine->SetVolume(config.volume, false);
+        engine->SetVolume(config.volume, true);
     }
     m_volumeSlider->SetPosition(config.volume);
 }

@@ -2,6 +2,7 @@
 // service, with the shell of skins and windows, and runs it.
 
 #include "app/qvtunaroapp.h"
+#include "skin/layout.h"
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
 #include "skin/style.h"
@@ -148,6 +149,11 @@ int main(int argc, char **argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(ProductName());
     UseMessageBoxWindows();
+    // A damaged skin document is reported and the skin is not used; the
+    // windows are then built from the next skin that loads.
+    SetSkinLoadFailureHandler([](const QString &) {
+        ShowMessage(QStringLiteral("加载XML资源失败。-_-//"), QString(), MessageIcon::Information);
+    });
 
     CQvTunaroApp app(QApplication::arguments().mid(1), Paths(), InstancePaths::ForCurrentUser(),
                      std::make_unique<CPlayerShell>());

@@ -1,4 +1,5 @@
 #include "app/appconfig.h"
+#include "library/albumstore.h"
 #include "tests/common/testutil.h"
 
 #include <QDir>
@@ -179,6 +180,21 @@ TEST_F(AppConfigTest, SavedFilesReadBackTheSameRecord) {
     EXPECT_EQ(back.lastMusicRecommend, kUnsetInt);
     EXPECT_EQ(back.lastAlbumId, "17");
     EXPECT_EQ(back.lastMusicIndex, 42);
+}
+
+// The settings of an account go to the same folder as its albums, always
+// inside the config folder.
+TEST_F(AppConfigTest, AccountFoldersAreTheAlbumStoresAndStayInside) {
+    AppConfig config(m_paths);
+    for (const char *account : {"bob@b.com", "../../x", "..", "a\\b", "a/b"}) {
+        SCOPED_TRACE(account);
+        AlbumStorage albums;
+        albums.configDir = m_paths.configDir;
+        albums.accountName = account;
+        EXPECT_EQ(config.AccountFolder(account), albums.AccountDir());
+        EXPECT_EQ(QDir::cleanPath(config.AccountFolder(account) + ".."),
+                  QDir::cleanPath(m_paths.configDir));
+    }
 }
 
 TEST_F(AppConfigTest, LyricLookFollowsTheSkinUntilCustomised) {

@@ -51,6 +51,31 @@ TEST(PlayQueue, ShuffleFollowsTheFormula) {
     EXPECT_EQ(one.CurrentIndex(), 0);
 }
 
+// Chosen from the middle of the shuffled order, a pass without repeat still
+// plays every entry once before it stops.
+TEST(PlayQueue, AShuffledPassPlaysEveryEntryOnceFromTheChosenOne) {
+    for (int chosen : {0, 3, 7, 9}) {
+        SCOPED_TRACE(chosen);
+        PlayQueue q;
+        q.SetSeedSource(FixedSeed);
+        q.SetRepeat(false);
+        q.SetRandom(true);
+        q.SetEntries(Entries(10), 0);
+        q.Select(chosen);
+        std::vector<int> played{q.CurrentIndex()};
+        while (q.Advance())
+            played.push_back(q.CurrentIndex());
+        ASSERT_EQ(played.size(), 10u);
+        EXPECT_EQ(played.front(), chosen);
+        std::sort(played.begin(), played.end());
+        EXPECT_EQ(std::unique(played.begin(), played.end()), played.end());
+        // Stepping back leads to the chosen entry and no further.
+        while (q.StepBack()) {
+        }
+        EXPECT_EQ(q.CurrentIndex(), chosen);
+    }
+}
+
 TEST(PlayQueue, AdvanceAndStepBackAtTheEnds) {
     PlayQueue q;
     q.SetRepeat(false);

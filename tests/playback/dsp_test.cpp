@@ -101,6 +101,28 @@ TEST(Equalizer, LoudBoostsSaturateAndTheLimiterOnlyFalls) {
     auto quiet = Sine(1000, 44100, 4096, 100, 1);
     eq.Process(quiet.data(), 4096, 1, 44100);
     EXPECT_EQ(eq.Limiter(), first);
+
+    // A new track starts over: the quiet passage is no longer held down to
+    // the loud one's level.
+    // Process works in place, so every block is a fresh faint tone.
+    const auto processFaint = [&eq] {
+        auto faint = Sine(1000, 44100, 4096, 1, 1);
+        eq.Process(faint.data(), 4096, 1, 44100);
+    };
+    processFaint();
+    EXPECT_EQ(eq.Limiter(), first);  // held down by the loud passage
+    eq.ResetLimiter();
+    processFaint();
+    EXPECT_EQ(eq.Limiter(), 1.0);
+    // So does a new preset.
+    auto loud = Sine(1000, 44100, 8192, 30000, 1);
+    eq.Process(loud.data(), 8192, 1, 44100);
+    for (int i = 0; i < 3; ++i)
+        processFaint();  // the loud passage rings out
+    ASSERT_LT(eq.Limiter(), 1.0);
+    eq.SetBandGain(0, 3.0f);
+    processFaint();
+    EXPECT_EQ(eq.Limiter(), 1.0);
     eq.SetEnabled(false);
 }
 

@@ -69,6 +69,29 @@ TEST(Formats, EveryFormatTheEngineDecodesIsAcceptedAndPlaysToTheEnd) {
     }
 }
 
+// A track whose length reads as zero or unknown still ends: the queue must
+// never stall on it.
+TEST(Formats, TracksOfNoLengthEndOrFail) {
+    QTemporaryDir dir;
+    // A WAVE header with its data chunk and nothing in it.
+    QByteArray wav = "RIFF";
+    const auto le32 = [](quint32 v) {
+        return QByteArray(reinterpret_cast<const char *>(&v), 4);
+    };
+    const auto le16 = [](quint16 v) {
+        return QByteArray(reinterpret_cast<const char *>(&v), 2);
+    };
+    wav += le32(36) + "WAVEfmt " + le32(16) + le16(1) + le16(2) + le32(44100) + le32(176400) +
+           le16(4) + le16(16) + "data" + le32(0);
+    ASSERT_TRUE(WriteFileBytes(dir.filePath("empty.wav"), wav));
+    auto engine = MakeEngine();
+    for (const QString &name : {QString("empty.wav")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(engine->OpenAndPlay(dir.filePath(name), 0));
+        EXPECT_EQ(PollUntilEnd(*engine, 10000).back(), Stopped);
+    }
+}
+
 TEST(Formats, FilesThatAreNoMusicFailAtOnce) {
     QTemporaryDir dir;
     const QString fifo = dir.filePath("stream.mp3");

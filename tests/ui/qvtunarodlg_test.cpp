@@ -220,11 +220,19 @@ TEST_F(MainWindowTest, VolumeFromWheelSlidersAndCommandsIsClampedAndUnmutes) {
         SCOPED_TRACE(c.before);
         Config().volume = c.before;
         Config().mute = 1;
+        m_core->Engine()->SetMute(true);
         c.action();
         EXPECT_EQ(Config().volume, c.after);
         EXPECT_EQ(Config().mute, 0);
         EXPECT_EQ(m_window->VolumeSlider()->Position(), c.after);
+        // What is heard follows, muted or not before.
+        EXPECT_EQ(m_core->Engine()->GetVolume(), c.after);
     }
+    // From volume 0 (the engine's mute) a step up is heard again.
+    m_window->OnSliderMessage(WM_SLIDER_CHANGED, kIdVolumeSlider, 0);
+    EXPECT_EQ(m_core->Engine()->GetVolume(), 0);
+    m_window->OnWheelSteps(1);
+    EXPECT_EQ(m_core->Engine()->GetVolume(), 5);
     // The mute button reflects the core's mute flag on the next tick.
     m_window->OnCommand(kIdSoundOff);
     m_window->OnPlayTick();
