@@ -54,10 +54,9 @@ QStringList MakeSources(const QString &dir) {
     if (mid.open(QIODevice::WriteOnly) && mid.write(midi) == midi.size())
         sources << mid.fileName();
 
-    // The shared samples sit beside the source tree (this file's folder is
-    // <source>/bench).
+    // The sample files of the tests (this file's folder is <source>/bench).
     const QString shared = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                           "/../../shared/fixtures/media/";
+                           "/../tests/data/media/";
     for (const char *name : {"mac-399-tagged.ape", "click.mpc"})
         if (QFileInfo::exists(shared + name))
             sources << shared + name;
