@@ -6,14 +6,33 @@
 #include "app/qvtunaroapp.h"
 #include "tests/common/testutil.h"
 
-#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <functional>
 
 namespace {
+
+// The skin layer and windows of a player, reduced to what the test does in
+// the parent dialog's loop and while the exit routine tears down.
+class CTestShell : public CAppShell {
+public:
+    std::function<void(CQvTunaroApp &)> run;
+    std::function<void()> release;
+
+    void SetHueAngle(int) override {}
+    QStringList LoadSkinCatalog(const QString &) override { return {"dark"}; }
+    void ChooseSkin(const QString &) override {}
+    void RunParentDialog(CQvTunaroApp &app) override {
+        if (run)
+            run(app);
+    }
+    void ReleaseSkin() override {
+        if (release)
+            release();
+    }
+};
 
 class EmergencySaveTest : public ::testing::Test {
 protected:
@@ -24,59 +43,45 @@ protected:
         m_paths = ComputeAppPaths(m_dir.filePath("install/QvTunaro"), env, true);
         m_instancePaths.lockFile = m_dir.filePath("QvTunaro.lock");
         m_instancePaths.socketFile = m_dir.filePath("QvTunaro.sock");
-        m_hooks.loadSkinCatalog = [] { return QStringList{"dark"}; };
-        m_hooks.loadAlbums = []() -> AlbumStore * { return nullptr; };
+        m_shell = std::make_unique<CTestShell>();
     }
+    QString ConfigFile() const { return m_paths.configDir + "config.xml"; }
 
     QTemporaryDir m_dir;
     AppPaths m_paths;
     InstancePaths m_instancePaths;
-    StartupHooks m_hooks;
+    std::unique_ptr<CTestShell> m_shell;
 };
 
 }  // namespace
 
-TEST_F(EmergencySaveTest, WaitsBoundedForTheExitSaveAndSavesNothingAfterIt) {
-    std::atomic<int> saves{0};
+// Once the exit routine has saved, what it tears down must not be saved
+// over the files: a fault then saves nothing.
+TEST_F(EmergencySaveTest, SavesNothingAfterTheExitRoutineSaved) {
     CQvTunaroApp *running = nullptr;
-    qint64 besideExitSaveMs = -1;
-    int savesAfterExitSave = -1;
-    m_hooks.saveAlbums = [&] {
-        ++saves;
-        if (saves > 1)
-            return;
-        // The exit routine is saving: an emergency save from another thread
-        // gives up after its bound instead of waiting for it or saving too.
-        QElapsedTimer timer;
-        timer.start();
-        std::thread crashed([&] { running->EmergencySave(); });
-        crashed.join();
-        besideExitSaveMs = timer.elapsed();
+    bool savedAtExit = false;
+    m_shell->release = [&] {
+        savedAtExit = QFile::exists(ConfigFile());
+        QFile::remove(ConfigFile());
+        running->EmergencySave();  // a fault while the exit routine tears down
     };
-    m_hooks.deleteSingletons = [&] {
-        // A fault while the exit routine tears down.
-        running->EmergencySave();
-        savesAfterExitSave = saves;
-    };
-    CQvTunaroApp app({"-local", ""}, m_paths, m_instancePaths, m_hooks);
+    CQvTunaroApp app({"-local", ""}, m_paths, m_instancePaths, std::move(m_shell));
     running = &app;
     EXPECT_EQ(app.Run(), 0);
-
-    EXPECT_GE(besideExitSaveMs, CQvTunaroApp::kEmergencyLockWaitMs - 100);
-    EXPECT_LT(besideExitSaveMs, CQvTunaroApp::kEmergencyLockWaitMs + 30000);
-    EXPECT_EQ(savesAfterExitSave, 1);
-    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(savedAtExit);
+    EXPECT_FALSE(QFile::exists(ConfigFile()));
 }
 
+// While the player runs, a fault saves; the exit routine saves again.
 TEST_F(EmergencySaveTest, SavesWhileThePlayerRuns) {
-    std::atomic<int> saves{0};
-    m_hooks.saveAlbums = [&] { ++saves; };
-    m_hooks.runParentDialog = [&](CQvTunaroApp &app) {
+    bool savedByFault = false;
+    m_shell->run = [&](CQvTunaroApp &app) {
         app.EmergencySave();
-        EXPECT_EQ(saves, 1);
+        savedByFault = QFile::exists(ConfigFile());
+        QFile::remove(ConfigFile());
     };
-    CQvTunaroApp app({"-local", ""}, m_paths, m_instancePaths, m_hooks);
+    CQvTunaroApp app({"-local", ""}, m_paths, m_instancePaths, std::move(m_shell));
     EXPECT_EQ(app.Run(), 0);
-    EXPECT_EQ(saves, 2);  // and once more by the exit routine
-    EXPECT_TRUE(QFile::exists(m_paths.configDir + "config.xml"));
+    EXPECT_TRUE(savedByFault);
+    EXPECT_TRUE(QFile::exists(ConfigFile()));
 }

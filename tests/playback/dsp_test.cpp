@@ -55,7 +55,7 @@ TEST(Equalizer, FlatGainsLeaveTheSignalUntouched) {
 }
 
 TEST(Equalizer, OnlyMonoAndStereoAreProcessed) {
-    CEqualizer &eq = CEqualizer::Instance();
+    CEqualizer eq;
     eq.InitEqualizer(kEqBands);
     eq.ResetLimiter();
     eq.SetEnabled(true);
