@@ -26,7 +26,7 @@ QString ChooseSkinName(const QString &configured, const QStringList &catalog) {
 namespace {
 
 // A settings file is far smaller than this.
-constexpr qint64 kMaxConfigBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxConfigBytes = 16LL * 1024 * 1024;
 
 // The account of the last line of "loginRem": the text before its first TAB.
 QString LastRememberedAccount(const QString &loginRemPath) {

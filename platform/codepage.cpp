@@ -138,8 +138,7 @@ QString DecodeTagField(const QByteArray &bytes, int codePage) {
     if (name && cp != kCodePageUtf8) {
         // Strictly: a byte that does not decode rules the code page out.
         const QByteArray marker("\xEF\xBF\xBF");  // U+FFFF never occurs in tags
-        const QString text =
-            QString::fromUtf8(Convert(name, "UTF-8", bytes, marker));
+        QString text = QString::fromUtf8(Convert(name, "UTF-8", bytes, marker));
         bool plausible = !text.contains(QChar(0xFFFF));
         for (auto it = text.cbegin(); plausible && it != text.cend(); ++it) {
             char32_t c = it->unicode();

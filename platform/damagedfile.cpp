@@ -31,7 +31,7 @@ bool PathExists(const QString &path) {
 QString KeepDamagedFile(const QString &path) {
     if (!PathExists(path))
         return {};
-    const QString kept = FreeDamagedName(path);
+    QString kept = FreeDamagedName(path);
     if (kept.isEmpty())
         return {};
     QFile source;

@@ -64,7 +64,7 @@ void CMiniPlayerDlg::ArrangeComponents(bool first, bool restyle) {
 
 QString CMiniPlayerDlg::NameText(int state) const {
     const MusicEntry *entry = m_core ? m_core->Queue().Current() : nullptr;
-    const QString name = entry ? entry->DisplayName() : ProductName();
+    QString name = entry ? entry->DisplayName() : ProductName();
     if (!entry)
         return name;
     if (state == kPlayFetching)

@@ -239,10 +239,7 @@ void CQvTunaroDlg::RestoreLastAlbum() {
         m_playList->ShowAlbum(album->Id());
     else
         m_store->SetCurrentAlbumId(album->Id());
-    std::vector<MusicEntry *> entries;
-    for (int i = 0; i < album->Count(); ++i)
-        entries.push_back(album->EntryAt(i));
-    m_core->Queue().SetEntries(entries, std::clamp(config.lastMusicIndex, 0,
+    m_core->Queue().SetEntries(album->Entries(), std::clamp(config.lastMusicIndex, 0,
                                                    std::max(0, album->Count() - 1)));
 }
 
@@ -675,7 +672,7 @@ void CQvTunaroDlg::AddProgramCommands() {
     }));
     // The updater program is not installed with the player yet.
     m_commands->Add(MakeCommand(kMenuCheckUpdate, QStringLiteral("检查更新"), nullptr));
-    m_commands->Add(MakeCommand(kMenuAbout, QStringLiteral("关于 QvTunaro..."), [this] {
+    m_commands->Add(MakeCommand(kMenuAbout, QStringLiteral("关于 QvTunaro..."), [] {
         ShowMessage(ProductName() + QStringLiteral(" ") + QApplication::applicationVersion() +
                         QStringLiteral("\n\n本地与在线音乐播放器"),
                     QStringLiteral("关于 ") + ProductName());
