@@ -10,10 +10,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cmath>
-#include <clocale>
-#include <cstdlib>
 #include <locale.h>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <variant>
 
@@ -39,7 +39,7 @@ struct KeyInfo {
     const char *group;
     QString key;
     Field field;
-    int intDefault = 0;          // for integer keys
+    int intDefault = 0;            // for integer keys
     const char *textDefault = "";  // for string keys (nullptr: keep current)
 };
 
@@ -49,7 +49,9 @@ KeyInfo Str(const char *group, const char *key, StringField f, const char *dflt 
 KeyInfo Int(const char *group, const char *key, IntField f, int dflt) {
     return {group, key, f, dflt, ""};
 }
-KeyInfo Rect(const char *group, const char *key, RectField f) { return {group, key, f, 0, ""}; }
+KeyInfo Rect(const char *group, const char *key, RectField f) {
+    return {group, key, f, 0, ""};
+}
 
 const std::vector<KeyInfo> &SharedKeys() {
     static const std::vector<KeyInfo> keys = [] {
@@ -175,7 +177,8 @@ QString ValueText(const AppConfig &config, const KeyInfo &info) {
         return FormatConfigRect(config.*(*f));
     const auto &band = std::get<FloatField>(info.field);
     // Always a '.' decimal point, as ParseFloat reads it.
-    return QString::number(static_cast<double>(config.eqValues[static_cast<size_t>(band.band)]), 'f', 6);
+    return QString::number(static_cast<double>(config.eqValues[static_cast<size_t>(band.band)]),
+                           'f', 6);
 }
 
 // Reads the keys of one settings file. A file that is there but cannot be
@@ -190,12 +193,13 @@ bool LoadKeys(const QString &path, AppConfig &config, const std::vector<KeyInfo>
             const QString kept = KeepDamagedFile(path);
             if (kept.isEmpty())
                 protectedFiles.insert(path);
-            ShowMessage(kept.isEmpty()
-                            ? QString::fromUtf8("设置文件已损坏，无法备份，本次运行不会覆盖它：\n%1")
-                                  .arg(path)
-                            : QString::fromUtf8("设置文件已损坏，已恢复默认设置。原文件已保存为：\n%1")
-                                  .arg(kept),
-                        QString(), MessageIcon::Warning);
+            ShowMessage(
+                kept.isEmpty()
+                    ? QString::fromUtf8("设置文件已损坏，无法备份，本次运行不会覆盖它：\n%1")
+                          .arg(path)
+                    : QString::fromUtf8("设置文件已损坏，已恢复默认设置。原文件已保存为：\n%1")
+                          .arg(kept),
+                QString(), MessageIcon::Warning);
         }
         return false;
     }
@@ -381,14 +385,24 @@ bool AppConfig::GetLrcBold(bool askSkin) const {
 bool AppConfig::GetLrcItalic(bool askSkin) const {
     return LyricValue(askSkin, &SkinLyricStyle::italic, lrcItalic != 0);
 }
-void AppConfig::SetLrcFontColor(int v) { SetLyricValue(lrcFontColor, &SkinLyricStyle::fontColor, v); }
-void AppConfig::SetLrcBackColor(int v) { SetLyricValue(lrcBackColor, &SkinLyricStyle::backColor, v); }
+void AppConfig::SetLrcFontColor(int v) {
+    SetLyricValue(lrcFontColor, &SkinLyricStyle::fontColor, v);
+}
+void AppConfig::SetLrcBackColor(int v) {
+    SetLyricValue(lrcBackColor, &SkinLyricStyle::backColor, v);
+}
 void AppConfig::SetLrcHighLineColor(int v) {
     SetLyricValue(lrcHighLineColor, &SkinLyricStyle::highLineColor, v);
 }
-void AppConfig::SetLrcFont(const QString &v) { SetLyricValue(lrcFont, &SkinLyricStyle::font, v); }
-void AppConfig::SetLrcFontSize(int v) { SetLyricValue(lrcFontSize, &SkinLyricStyle::fontSize, v); }
-void AppConfig::SetLrcRowGap(int v) { SetLyricValue(lrcRowGap, &SkinLyricStyle::rowGap, v); }
+void AppConfig::SetLrcFont(const QString &v) {
+    SetLyricValue(lrcFont, &SkinLyricStyle::font, v);
+}
+void AppConfig::SetLrcFontSize(int v) {
+    SetLyricValue(lrcFontSize, &SkinLyricStyle::fontSize, v);
+}
+void AppConfig::SetLrcRowGap(int v) {
+    SetLyricValue(lrcRowGap, &SkinLyricStyle::rowGap, v);
+}
 void AppConfig::SetLrcBold(bool v) {
     bool b = lrcBold != 0;
     SetLyricValue(b, &SkinLyricStyle::bold, v);

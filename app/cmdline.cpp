@@ -40,7 +40,8 @@ StartupOptions ScanCommandLine(const QStringList &parameters) {
             // line ends, so several paths never run into each other.
             const QString path = next(i).trimmed();
             if (!path.isEmpty())
-                options.pathText = options.pathText.isEmpty() ? path : options.pathText + '\n' + path;
+                options.pathText =
+                    options.pathText.isEmpty() ? path : options.pathText + '\n' + path;
         } else if (entry == "force") {
             options.force = true;
         }

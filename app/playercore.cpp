@@ -26,7 +26,9 @@ QString CPlayerServices::FindLyric(const QString &, const QString &, const QStri
     return {};
 }
 void CPlayerServices::ReportListening(const QString &, const QString &) {}
-QString CPlayerServices::SignedInAccount() const { return {}; }
+QString CPlayerServices::SignedInAccount() const {
+    return {};
+}
 std::vector<std::unique_ptr<MusicEntry>> CPlayerServices::LookUpEntries(const QString &,
                                                                         const QStringList &,
                                                                         const QStringList &) {
@@ -241,7 +243,9 @@ void PlayerCore::Next() {
         PlayEntry(nullptr);
 }
 
-void PlayerCore::Previous() { PlayEntry(m_queue.StepBack()); }
+void PlayerCore::Previous() {
+    PlayEntry(m_queue.StepBack());
+}
 
 void PlayerCore::PlayIndex(int index) {
     if (index < 0) {
@@ -301,23 +305,26 @@ void PlayerCore::OnEngineState(int state) {
 
 void PlayerCore::React(int state) {
     switch (state) {
-    case Opened:
-        if (m_engine)
-            m_engine->Play();
-        break;
-    case Playing: {
-        MusicEntry *current = m_queue.Current();
-        const double seconds = m_engine ? m_engine->GetDuration() : 0.0;
-        const int duration = static_cast<int>(seconds);
-        if (current && seconds > 0 && duration != current->durationSec) {
-            current->durationSec = duration;
-            Broadcast(PlayerEvent(PlayerEventEntryUpdated, current));
+        case Opened:
+            if (m_engine)
+                m_engine->Play();
+            break;
+        case Playing: {
+            MusicEntry *current = m_queue.Current();
+            const double seconds = m_engine ? m_engine->GetDuration() : 0.0;
+            const int duration = static_cast<int>(seconds);
+            if (current && seconds > 0 && duration != current->durationSec) {
+                current->durationSec = duration;
+                Broadcast(PlayerEvent(PlayerEventEntryUpdated, current));
+            }
+            break;
         }
-        break;
-    }
-    case Stopped:
-    case Error: EndOfTrack(state); break;
-    default: break;
+        case Stopped:
+        case Error:
+            EndOfTrack(state);
+            break;
+        default:
+            break;
     }
 }
 
@@ -354,51 +361,52 @@ void PlayerCore::PollDownload() {
     const bool isCurrent = download && download == current;
 
     switch (status) {
-    case FetchStateConnecting:
-        if (isCurrent) {
-            m_engineOpen = false;
-            m_playState = 2;
-            React(m_playState);
-            Broadcast({PlayerEventPlayState, m_playState});
-        }
-        break;
-    case FetchStateFailed:
-        if (isCurrent) {
-            m_engineOpen = false;
-            m_playState = Error;
-            React(m_playState);
-            Broadcast({PlayerEventPlayState, m_playState});
-        } else {
-            ++m_prefetchOffset;
-            Prefetch(m_queue.Ahead(m_prefetchOffset));
-        }
-        break;
-    case FetchStateDownloading:
-        if (download) {
-            download->localPath = m_bridge->StatusText();
-            download->fileSize = std::max<qint64>(m_bridge->Size(), 0);
+        case FetchStateConnecting:
             if (isCurrent) {
-                m_engineOpen = true;
-                ++m_openCount;
-                if (m_engine)
-                    m_engine->OpenAndPlay(download->localPath, 0);
-                SendListeningReport(download);
+                m_engineOpen = false;
+                m_playState = 2;
+                React(m_playState);
+                Broadcast({PlayerEventPlayState, m_playState});
             }
-        }
-        break;
-    case FetchStateFinished:
-        if (download && download->type == kEntryUrl)
-            RefreshFinishedDownload(download);
-        if (!isCurrent)
             break;
-        [[fallthrough]];
-    case FetchStateIdle:
-        // The track is already open in the engine (no new opening).
-        ++m_prefetchOffset;
-        m_engineOpen = true;
-        Prefetch(m_queue.Ahead(m_prefetchOffset));
-        break;
-    default: break;
+        case FetchStateFailed:
+            if (isCurrent) {
+                m_engineOpen = false;
+                m_playState = Error;
+                React(m_playState);
+                Broadcast({PlayerEventPlayState, m_playState});
+            } else {
+                ++m_prefetchOffset;
+                Prefetch(m_queue.Ahead(m_prefetchOffset));
+            }
+            break;
+        case FetchStateDownloading:
+            if (download) {
+                download->localPath = m_bridge->StatusText();
+                download->fileSize = std::max<qint64>(m_bridge->Size(), 0);
+                if (isCurrent) {
+                    m_engineOpen = true;
+                    ++m_openCount;
+                    if (m_engine)
+                        m_engine->OpenAndPlay(download->localPath, 0);
+                    SendListeningReport(download);
+                }
+            }
+            break;
+        case FetchStateFinished:
+            if (download && download->type == kEntryUrl)
+                RefreshFinishedDownload(download);
+            if (!isCurrent)
+                break;
+            [[fallthrough]];
+        case FetchStateIdle:
+            // The track is already open in the engine (no new opening).
+            ++m_prefetchOffset;
+            m_engineOpen = true;
+            Prefetch(m_queue.Ahead(m_prefetchOffset));
+            break;
+        default:
+            break;
     }
     Broadcast({PlayerEventFetchState, status});
 }
@@ -432,7 +440,8 @@ void PlayerCore::Prefetch(MusicEntry *entry) {
 QString PlayerCore::DownloadTargetPath(const MusicEntry &entry) const {
     QString folder = m_config->downloadPath;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = EnsureDir(m_config->paths().downloadDir) ? m_config->paths().downloadDir : QString();
+        folder =
+            EnsureDir(m_config->paths().downloadDir) ? m_config->paths().downloadDir : QString();
     if (folder.isEmpty())
         return {};
     folder = WithTrailingSlash(folder);
@@ -510,13 +519,13 @@ void PlayerCore::StartLyricWorker(MusicEntry *entry, bool serviceFirst) {
     const QString name = entry->name, author = entry->author, onlineLrc = entry->onlineLrc;
     // The job only carries `this` into its posted result, which runs on this
     // thread while the core exists.
-    m_workers->Start([this, shared = m_shared, pair, name, author, onlineLrc,
-                      serviceFirst](CWorkerJob &job) {
-        const QString path = shared->services->FindLyric(name, author, onlineLrc, serviceFirst);
-        if (path.isEmpty() || job.Cancelled() || !shared->LyricCurrent(pair))
-            return;
-        job.Post([this, pair, path] { OnLyricFound(pair, path); });
-    });
+    m_workers->Start(
+        [this, shared = m_shared, pair, name, author, onlineLrc, serviceFirst](CWorkerJob &job) {
+            const QString path = shared->services->FindLyric(name, author, onlineLrc, serviceFirst);
+            if (path.isEmpty() || job.Cancelled() || !shared->LyricCurrent(pair))
+                return;
+            job.Post([this, pair, path] { OnLyricFound(pair, path); });
+        });
     Broadcast(PlayerEvent(PlayerEventLyricLoading, entry));
 }
 

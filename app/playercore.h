@@ -51,8 +51,8 @@ public:
     // The track's download addresses; false when the call failed.
     virtual bool GetDownloadAddresses(const MusicEntry &entry, TrackDownloadAddresses &out);
     // A lyric file for the track (found locally or downloaded); empty: none.
-    virtual QString FindLyric(const QString &name, const QString &author,
-                              const QString &onlineLrc, bool serviceFirst);
+    virtual QString FindLyric(const QString &name, const QString &author, const QString &onlineLrc,
+                              bool serviceFirst);
     // Tells the service the signed-in user listened to the track.
     virtual void ReportListening(const QString &name, const QString &author);
     // The signed-in account (name and domain); empty when nobody is.

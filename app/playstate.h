@@ -8,16 +8,16 @@
 #include "playback/mediacorecontroller.h"
 
 enum PlayState : int {
-    kPlayFailed = PlayerState::Error,        // the track could not be opened or fetched
-    kPlayIdle = PlayerState::Closed,         // nothing opened
-    kPlayStarting = 1,          // a track was chosen
-    kPlayFetching = 2,          // an online track is connecting to its download
-    kPlayBuffering = PlayerState::Buffering, // playing, but waiting for the download
+    kPlayFailed = PlayerState::Error,         // the track could not be opened or fetched
+    kPlayIdle = PlayerState::Closed,          // nothing opened
+    kPlayStarting = 1,                        // a track was chosen
+    kPlayFetching = 2,                        // an online track is connecting to its download
+    kPlayBuffering = PlayerState::Buffering,  // playing, but waiting for the download
     kPlayOpened = PlayerState::Opened,
     kPlayPlaying = PlayerState::Playing,
     kPlayPaused = PlayerState::Paused,
     kPlaySeeking = PlayerState::Seeking,
-    kPlayStopped = PlayerState::Stopped,     // stopped, reached the end, or buffering gave up
+    kPlayStopped = PlayerState::Stopped,  // stopped, reached the end, or buffering gave up
 };
 
 // The pause button takes the play button's place while a track plays or

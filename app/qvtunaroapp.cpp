@@ -4,9 +4,9 @@
 #include "net/downloadbridge.h"
 #include "platform/atomicfile.h"
 #include "platform/messagebox.h"
-#include "playback/dshowplayerwrapper.h"
 #include "platform/processes.h"
 #include "platform/regularfile.h"
+#include "playback/dshowplayerwrapper.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstdio>
 
-QString NoSkinMessage() { return QString::fromUtf8("加载皮肤资源失败。-_-#"); }
+QString NoSkinMessage() {
+    return QString::fromUtf8("加载皮肤资源失败。-_-#");
+}
 
 QString ChooseSkinName(const QString &configured, const QStringList &catalog) {
     if (catalog.contains(configured))
@@ -62,8 +64,8 @@ void RunHousekeeping(const AppPaths &paths) {
     const QString shared = paths.configDir + "config.xml";
     if (!account.isEmpty()) {
         const QString older = paths.configDir + AccountFolderName(account) + "/config.xml";
-        if (QFileInfo::exists(older) && QFileInfo(older).absoluteFilePath() !=
-                                            QFileInfo(shared).absoluteFilePath()) {
+        if (QFileInfo::exists(older) &&
+            QFileInfo(older).absoluteFilePath() != QFileInfo(shared).absoluteFilePath()) {
             // Copy first, then replace: the shared file is never missing.
             if (const std::optional<QByteArray> bytes = ReadRegularFile(older, kMaxConfigBytes))
                 WriteFileAtomically(shared, *bytes);
@@ -77,7 +79,9 @@ void RunHousekeeping(const AppPaths &paths) {
 
 CQvTunaroApp::CQvTunaroApp(const QStringList &arguments, const AppPaths &paths,
                            const InstancePaths &instancePaths, std::unique_ptr<CAppShell> shell)
-    : m_arguments(arguments), m_paths(paths), m_instancePaths(instancePaths),
+    : m_arguments(arguments),
+      m_paths(paths),
+      m_instancePaths(instancePaths),
       m_shell(std::move(shell)) {}
 
 CQvTunaroApp::~CQvTunaroApp() = default;
@@ -90,8 +94,9 @@ int CQvTunaroApp::Run() {
 }
 
 QString HungPlayerMessage() {
-    return QString::fromUtf8("QvTunaro 已经在运行，但没有响应。\n"
-                             "要结束它并重新启动 QvTunaro 吗？（也可以用 -force 启动）");
+    return QString::fromUtf8(
+        "QvTunaro 已经在运行，但没有响应。\n"
+        "要结束它并重新启动 QvTunaro 吗？（也可以用 -force 启动）");
 }
 
 // A running player that holds the lock but does not answer (its window

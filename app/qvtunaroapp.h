@@ -11,8 +11,8 @@
 // runs in a copy of the crashed process (see platform/fatalsignals.h).
 
 #include "app/appconfig.h"
-#include "app/playercore.h"
 #include "app/cmdline.h"
+#include "app/playercore.h"
 #include "platform/apppaths.h"
 #include "platform/singleinstance.h"
 

@@ -42,7 +42,8 @@ std::optional<WebCommand> ParseWebCommand(const QString &text) {
         return std::nullopt;
     WebCommand command;
     command.kind = *kind;
-    const bool album = command.kind == WebCommand::AddAlbum || command.kind == WebCommand::PlayAlbum;
+    const bool album =
+        command.kind == WebCommand::AddAlbum || command.kind == WebCommand::PlayAlbum;
     // An album command names one album: its id and one further value.
     const int pairs = album ? 1 : (tokens.size() - 1) / 2;
     for (int i = 0; i < pairs; ++i) {
@@ -65,7 +66,8 @@ void CWebCommandWorker::Run(WebCommand command, std::shared_ptr<CPlayerServices>
             return;
         WebEntries entries;
         if (services)
-            entries = services->LookUpEntries(command.LookupMethod(), command.first, command.second);
+            entries =
+                services->LookUpEntries(command.LookupMethod(), command.first, command.second);
         job.Post([done, command, entries = std::move(entries)]() mutable {
             if (done)
                 done(command, std::move(entries));

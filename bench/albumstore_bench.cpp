@@ -4,9 +4,9 @@
 
 #include "library/albumstore.h"
 
+#include <benchmark/benchmark.h>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -17,20 +17,22 @@ AlbumStorage BenchStorage(const QTemporaryDir &dir) {
     storage.configDir = dir.path() + "/config/";
     storage.userDataDir = dir.path() + "/data/";
     // The style sheet of the source tree (this file lies in bench/).
-    storage.styleSheetPath = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                             "/../dist/config/style.xsl";
+    storage.styleSheetPath =
+        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../dist/config/style.xsl";
     return storage;
 }
 
 void FillStore(AlbumStore &store) {
     for (int a = 0; a < kAlbums; ++a) {
-        auto album = std::make_unique<Album>(GenerateId(), QStringLiteral("专辑 %1").arg(a), 1700000000);
+        auto album =
+            std::make_unique<Album>(GenerateId(), QStringLiteral("专辑 %1").arg(a), 1700000000);
         for (int i = 0; i < Album::kMaxEntries; ++i) {
             auto entry = std::make_unique<MusicEntry>();
             entry->id = GenerateId();
             entry->name = QStringLiteral("歌曲 %1").arg(i);
             entry->author = QStringLiteral("Artist %1").arg(i % 37);
-            entry->localPath = QStringLiteral("/home/user/Music/Artist %1/Track %2.mp3").arg(i % 37).arg(i);
+            entry->localPath =
+                QStringLiteral("/home/user/Music/Artist %1/Track %2.mp3").arg(i % 37).arg(i);
             entry->fileSize = 4000000 + i;
             entry->durationSec = 180 + i % 120;
             album->Append(std::move(entry));

@@ -5,8 +5,8 @@
 #include "net/cachescramble.h"
 #include "net/downloadbridge.h"
 
-#include <QByteArray>
 #include <benchmark/benchmark.h>
+#include <QByteArray>
 
 static void BM_UnscrambleCacheBytes(benchmark::State &state) {
     QByteArray buffer(static_cast<int>(state.range(0)), 'a');

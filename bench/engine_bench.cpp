@@ -6,10 +6,10 @@
 #include "playback/dshowplayerwrapper.h"
 #include "playback/spectrum.h"
 
+#include <benchmark/benchmark.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,8 +27,8 @@ struct PlayingEngine {
     PlayingEngine() {
         setenv("QVTUNARO_AUDIO", "null", 1);
         const QString wav = dir.filePath("tone.wav");
-        if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "30", "sine", "1000",
-                                      "vol", "0.5"}) != 0)
+        if (QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
+                                      "30", "sine", "1000", "vol", "0.5"}) != 0)
             return;
         // build/bench/engine_bench -> build/dist/
         const QString programDir = QFileInfo("/proc/self/exe").canonicalPath() + "/../dist/";

@@ -17,16 +17,16 @@
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,8 +65,8 @@ struct Files {
         flac = dir.filePath("music.flac");
         // A chord over pink noise: busier than a pure tone, like music.
         ok = QProcess::execute("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth",
-                                       QString::number(kAudioSeconds), "pinknoise", "sine", "440", "sine", "660",
-                                       "vol", "0.4"}) == 0 &&
+                                       QString::number(kAudioSeconds), "pinknoise", "sine", "440",
+                                       "sine", "660", "vol", "0.4"}) == 0 &&
              QProcess::execute("lame", {"--quiet", "-b", "192", wav, mp3}) == 0 &&
              QProcess::execute("sox", {wav, flac}) == 0;
     }
@@ -107,7 +107,8 @@ bool PlayThroughGraph(const QString &path, bool bass, int limitSeconds = 0) {
         std::this_thread::sleep_for(std::chrono::seconds(limitSeconds));
         return graph.Stop() == S_OK;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAudioSeconds * 2);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kAudioSeconds * 2);
     // A slow poll, so that the figure is the graph's and not the poll's.
     while (!graph.IsComplete() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -116,7 +117,9 @@ bool PlayThroughGraph(const QString &path, bool bass, int limitSeconds = 0) {
     return complete;
 }
 
-double PerMinute(double cpuSeconds) { return cpuSeconds * 60.0 / kAudioSeconds; }
+double PerMinute(double cpuSeconds) {
+    return cpuSeconds * 60.0 / kAudioSeconds;
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -127,9 +130,15 @@ double Median(std::vector<double> values) {
 // CPU seconds of `ffmpeg -v error -i path -f null -`; negative on failure.
 double FfmpegCpuSeconds(const QString &file) {
     const QByteArray path = file.toLocal8Bit();
-    char *argv[] = {const_cast<char *>("ffmpeg"), const_cast<char *>("-v"), const_cast<char *>("error"),
-                    const_cast<char *>("-i"), const_cast<char *>(path.constData()), const_cast<char *>("-f"),
-                    const_cast<char *>("null"), const_cast<char *>("-"), nullptr};
+    char *argv[] = {const_cast<char *>("ffmpeg"),
+                    const_cast<char *>("-v"),
+                    const_cast<char *>("error"),
+                    const_cast<char *>("-i"),
+                    const_cast<char *>(path.constData()),
+                    const_cast<char *>("-f"),
+                    const_cast<char *>("null"),
+                    const_cast<char *>("-"),
+                    nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv, environ) != 0)
         return -1.0;
@@ -180,8 +189,12 @@ void PlaybackCase(benchmark::State &state, bool flac) {
     }
 }
 
-void BM_PlaybackMp3(benchmark::State &state) { PlaybackCase(state, false); }
-void BM_PlaybackFlac(benchmark::State &state) { PlaybackCase(state, true); }
+void BM_PlaybackMp3(benchmark::State &state) {
+    PlaybackCase(state, false);
+}
+void BM_PlaybackFlac(benchmark::State &state) {
+    PlaybackCase(state, true);
+}
 
 }  // namespace
 

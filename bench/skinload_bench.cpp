@@ -7,23 +7,21 @@
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <QGuiApplication>
 
 namespace {
 
 // The install folder's skins beside the benchmark (build/bench ->
 // build/dist/skins), or $QV_SKINS_DIR.
-QString SkinsDir()
-{
+QString SkinsDir() {
     const QString env = qEnvironmentVariable("QV_SKINS_DIR");
     if (!env.isEmpty())
         return env;
     return QCoreApplication::applicationDirPath() + QStringLiteral("/../dist/skins/");
 }
 
-int LoadMainWindowImages()
-{
+int LoadMainWindowImages() {
     int loaded = 0;
     CLayoutInfo *main = FindLayout(102);
     if (!main)
@@ -36,8 +34,7 @@ int LoadMainWindowImages()
     return loaded;
 }
 
-void BM_CatalogueAndDefaultSkin(benchmark::State &state)
-{
+void BM_CatalogueAndDefaultSkin(benchmark::State &state) {
     SetSkinsRoot(SkinsDir());
     for (auto _ : state) {
         ClearAllSkinCaches();
@@ -51,8 +48,7 @@ void BM_CatalogueAndDefaultSkin(benchmark::State &state)
 }
 BENCHMARK(BM_CatalogueAndDefaultSkin)->Unit(benchmark::kMillisecond);
 
-void BM_HueChangeOnLoadedSkin(benchmark::State &state)
-{
+void BM_HueChangeOnLoadedSkin(benchmark::State &state) {
     SetSkinsRoot(SkinsDir());
     ClearAllSkinCaches();
     StartSkin(LoadSkinCatalog(), QStringLiteral("dark"), 0);
@@ -68,8 +64,7 @@ BENCHMARK(BM_HueChangeOnLoadedSkin)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

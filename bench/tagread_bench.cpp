@@ -55,8 +55,8 @@ QStringList MakeSources(const QString &dir) {
         sources << mid.fileName();
 
     // The sample files of the tests (this file's folder is <source>/bench).
-    const QString shared = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                           "/../tests/data/media/";
+    const QString shared =
+        QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../tests/data/media/";
     for (const char *name : {"mac-399-tagged.ape", "click.mpc"})
         if (QFileInfo::exists(shared + name))
             sources << shared + name;
@@ -69,7 +69,8 @@ public:
         const QStringList sources = MakeSources(m_dir.path());
         for (int i = 0; !sources.isEmpty() && i < kFileCount; ++i) {
             const QString source = sources[i % sources.size()];
-            const QString copy = QString("%1/f%2.%3").arg(m_dir.path()).arg(i).arg(QFileInfo(source).suffix());
+            const QString copy =
+                QString("%1/f%2.%3").arg(m_dir.path()).arg(i).arg(QFileInfo(source).suffix());
             if (QFile::copy(source, copy))
                 m_files << copy;
         }

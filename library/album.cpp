@@ -5,7 +5,9 @@
 Album::Album(const QString &id, const QString &name, int modifiedTime)
     : m_id(id), m_name(name), m_modifiedTime(modifiedTime) {}
 
-Album::~Album() { Clear(); }
+Album::~Album() {
+    Clear();
+}
 
 MusicEntry *Album::EntryAt(int index) const {
     if (index < 0 || index >= Count())

@@ -38,12 +38,21 @@ qint64 ParseSize(const QString &text) {
 
 // The fields of a "music" element, in the order they are written.
 enum MusicField {
-    kFieldId, kFieldName, kFieldAuthor, kFieldType, kFieldSubtk, kFieldLocalPath,
-    kFieldOnlinePath, kFieldFileSize, kFieldOnlineLrc, kFieldDuration, kFieldCount
+    kFieldId,
+    kFieldName,
+    kFieldAuthor,
+    kFieldType,
+    kFieldSubtk,
+    kFieldLocalPath,
+    kFieldOnlinePath,
+    kFieldFileSize,
+    kFieldOnlineLrc,
+    kFieldDuration,
+    kFieldCount
 };
 constexpr const char *kMusicFieldNames[kFieldCount] = {
-    "id", "name", "author", "type", "subtk", "localPath", "onlinePath", "fileSize", "onlineLrc",
-    "duration"};
+    "id",        "name",       "author",   "type",      "subtk",
+    "localPath", "onlinePath", "fileSize", "onlineLrc", "duration"};
 
 // The album files are read in one pass, without a document tree: a store
 // holds up to about 100 000 entries. The result is what these selections
@@ -62,8 +71,13 @@ constexpr const char *kMusicFieldNames[kFieldCount] = {
 // Element names told apart while reading; the music fields come first, in
 // MusicField order.
 enum AlbumFileName {
-    kNameAlbums = kFieldCount, kNameAlbum, kNameGlobalPlayList, kNamePosition, kNameMusics,
-    kNameMusic, kNameModifiedTime
+    kNameAlbums = kFieldCount,
+    kNameAlbum,
+    kNameGlobalPlayList,
+    kNamePosition,
+    kNameMusics,
+    kNameMusic,
+    kNameModifiedTime
 };
 
 const CXmlStreamReader &AlbumFileReader() {
@@ -78,21 +92,44 @@ const CXmlStreamReader &AlbumFileReader() {
 }
 
 // GetTextInt with default 0.
-int TextInt(const QString &text) { return text.isEmpty() ? 0 : CXmlParser::ParseLeadingInt(text); }
+int TextInt(const QString &text) {
+    return text.isEmpty() ? 0 : CXmlParser::ParseLeadingInt(text);
+}
 
 void SetMusicField(MusicEntry &entry, int field, const QString &text) {
     switch (field) {
-    case kFieldId: entry.id = text; break;
-    case kFieldName: entry.name = text; break;
-    case kFieldAuthor: entry.author = text; break;
-    case kFieldType: entry.type = TextInt(text); break;
-    case kFieldSubtk: entry.subtk = TextInt(text); break;
-    case kFieldLocalPath: entry.localPath = text; break;
-    case kFieldOnlinePath: entry.onlinePath = text; break;
-    case kFieldFileSize: entry.fileSize = ParseSize(text); break;
-    case kFieldOnlineLrc: entry.onlineLrc = text; break;
-    case kFieldDuration: entry.durationSec = TextInt(text); break;
-    default: break;
+        case kFieldId:
+            entry.id = text;
+            break;
+        case kFieldName:
+            entry.name = text;
+            break;
+        case kFieldAuthor:
+            entry.author = text;
+            break;
+        case kFieldType:
+            entry.type = TextInt(text);
+            break;
+        case kFieldSubtk:
+            entry.subtk = TextInt(text);
+            break;
+        case kFieldLocalPath:
+            entry.localPath = text;
+            break;
+        case kFieldOnlinePath:
+            entry.onlinePath = text;
+            break;
+        case kFieldFileSize:
+            entry.fileSize = ParseSize(text);
+            break;
+        case kFieldOnlineLrc:
+            entry.onlineLrc = text;
+            break;
+        case kFieldDuration:
+            entry.durationSec = TextInt(text);
+            break;
+        default:
+            break;
     }
 }
 
@@ -170,9 +207,12 @@ bool AlbumFileHandler::IsAlbumElement(int nameId) const {
     if (nameId != kNameAlbum || OpenName(0) != kNameAlbums)
         return false;
     switch (m_kind) {
-    case AlbumFileKind::kPlaylist: return true;
-    case AlbumFileKind::kGlobalList: return OpenName(1) == kNameGlobalPlayList;
-    case AlbumFileKind::kGlobalPositions: return false;
+        case AlbumFileKind::kPlaylist:
+            return true;
+        case AlbumFileKind::kGlobalList:
+            return OpenName(1) == kNameGlobalPlayList;
+        case AlbumFileKind::kGlobalPositions:
+            return false;
     }
     return false;
 }
@@ -199,8 +239,7 @@ void AlbumFileHandler::StartElement(int nameId) {
 void AlbumFileHandler::StartChildOf(size_t albumIndex, size_t depth, int nameId) {
     OpenAlbum &album = m_openAlbums[albumIndex];
     const size_t level = depth - album.depth;  // 1: a child of the album element
-    if (level == 1 &&
-        (nameId == kFieldId || nameId == kFieldName || nameId == kNameModifiedTime)) {
+    if (level == 1 && (nameId == kFieldId || nameId == kFieldName || nameId == kNameModifiedTime)) {
         const unsigned bit = 1u << nameId;
         if (!(album.fieldsSeen & bit)) {
             album.fieldsSeen |= bit;
@@ -307,8 +346,9 @@ AlbumFileRead ReadAlbumFile(const QString &path, AlbumFileKind kind) {
 // What the user is told once when an album file could not be read whole.
 QString DamagedAlbumFileMessage(const QString &path, int recovered, const QString &kept) {
     if (kept.isEmpty())
-        return QString::fromUtf8("播放列表文件已损坏，无法备份：\n%1\n已恢复 %2 个列表。"
-                                 "为保护原文件，本次运行不会覆盖它。")
+        return QString::fromUtf8(
+                   "播放列表文件已损坏，无法备份：\n%1\n已恢复 %2 个列表。"
+                   "为保护原文件，本次运行不会覆盖它。")
             .arg(path)
             .arg(recovered);
     return QString::fromUtf8("播放列表文件已损坏：\n%1\n已恢复 %2 个列表，原文件已保存为：\n%3")
@@ -591,8 +631,7 @@ void AlbumStore::LoadAlbums() {
         ++recovered;
     }
     // The recovered albums replace the damaged file only once it is kept.
-    if (file.state == AlbumFileState::kDamaged &&
-        KeepDamaged(m_storage.PlaylistPath(), recovered))
+    if (file.state == AlbumFileState::kDamaged && KeepDamaged(m_storage.PlaylistPath(), recovered))
         SaveAlbums();
 }
 

@@ -81,7 +81,7 @@ public:
     void SetPlayingAlbumId(const QString &id) { m_playingAlbumId = id; }
 
     int AlbumCount() const { return static_cast<int>(m_albums.size()); }
-    Album *AlbumAt(int index) const;  // null outside the list
+    Album *AlbumAt(int index) const;             // null outside the list
     int IndexOfAlbum(const Album *album) const;  // -1 when not in the list
     Album *PreviewAlbum() const;
     Album *RadioAlbum() const { return m_radio.get(); }

@@ -91,12 +91,12 @@ bool CApeParser::ReadHeader(TagInfo &info) {
         return false;
 
     const quint64 totalBlocks =
-        totalFrames == 0 ? 0
-                         : quint64(totalFrames - 1) * blocksPerFrame + finalFrameBlocks;
+        totalFrames == 0 ? 0 : quint64(totalFrames - 1) * blocksPerFrame + finalFrameBlocks;
     const quint64 seconds = totalBlocks / quint64(info.sampleRate);
     info.durationSec = seconds > quint64(INT_MAX) ? INT_MIN : static_cast<int>(seconds);
-    info.bitrate = info.durationSec > 0
-                       ? static_cast<int>(quint64(FileSize() - base) * 8 / (quint64(info.durationSec) * 1000))
-                       : 0;
+    info.bitrate =
+        info.durationSec > 0
+            ? static_cast<int>(quint64(FileSize() - base) * 8 / (quint64(info.durationSec) * 1000))
+            : 0;
     return true;
 }

@@ -9,10 +9,12 @@
 namespace {
 
 const char kHeaderGuid[] = "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
-const char kFilePropertiesGuid[] = "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65";
+const char kFilePropertiesGuid[] =
+    "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65";
 const char kContentDescriptionGuid[] =
     "\x33\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C";
-const char kExtendedContentGuid[] = "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50";
+const char kExtendedContentGuid[] =
+    "\x40\xA4\xD0\xD2\x07\xE3\xD2\x11\x97\xF0\x00\xA0\xC9\x5E\xA8\x50";
 
 constexpr int kGuidSize = 16;
 constexpr int kObjectHeadSize = 24;  // identifier and 64-bit size
@@ -27,7 +29,9 @@ constexpr int kTypeDword = 3;
 constexpr int kTypeQword = 4;
 constexpr int kTypeWord = 5;
 
-QByteArray Guid(const char *bytes) { return QByteArray(bytes, kGuidSize); }
+QByteArray Guid(const char *bytes) {
+    return QByteArray(bytes, kGuidSize);
+}
 
 // Sequential reads from an object body held in memory; every read is checked
 // against the body's size.
@@ -105,16 +109,16 @@ QByteArray MakeObject(const QByteArray &guid, const QByteArray &body) {
 // Decimal text or a numeric value of an extended content descriptor.
 unsigned ValueNumber(int type, const QByteArray &value) {
     switch (type) {
-    case kTypeString:
-        return LeadingUnsigned(FromUtf16(value));
-    case kTypeWord:
-        return value.size() >= 2 ? LoadU16LE(value.constData()) : 0;
-    case kTypeDword:
-        return value.size() >= 4 ? LoadU32LE(value.constData()) : 0;
-    case kTypeQword:
-        return value.size() >= 8 ? static_cast<unsigned>(LoadU64LE(value.constData())) : 0;
-    default:
-        return 0;
+        case kTypeString:
+            return LeadingUnsigned(FromUtf16(value));
+        case kTypeWord:
+            return value.size() >= 2 ? LoadU16LE(value.constData()) : 0;
+        case kTypeDword:
+            return value.size() >= 4 ? LoadU32LE(value.constData()) : 0;
+        case kTypeQword:
+            return value.size() >= 8 ? static_cast<unsigned>(LoadU64LE(value.constData())) : 0;
+        default:
+            return 0;
     }
 }
 
@@ -266,7 +270,8 @@ bool CAsfParser::Read(TagInfo &info) {
                 // The play duration includes the preroll; without it a file
                 // reads several seconds longer than it plays.
                 const quint64 durationMs = playDuration / 10000;
-                const quint64 playSec = (durationMs > prerollMs ? durationMs - prerollMs : 0) / 1000;
+                const quint64 playSec =
+                    (durationMs > prerollMs ? durationMs - prerollMs : 0) / 1000;
                 info.durationSec = static_cast<int>(qMin<quint64>(playSec, quint64(INT_MAX)));
                 info.bitrate = static_cast<int>(qMin<quint32>(maxBitrate, INT_MAX));
             } else if (object.guid == Guid(kContentDescriptionGuid)) {

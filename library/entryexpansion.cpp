@@ -47,17 +47,17 @@ PathExpansion ExpansionOf(const QString &path) {
 bool ExpandPath(const QString &path, std::vector<std::unique_ptr<MusicEntry>> &entries) {
     QVector<PlaylistItem> items;
     switch (ExpansionOf(path)) {
-    case PathExpansion::kPlaylistFile:
-        if (!ImportPlaylistFile(path, items))
+        case PathExpansion::kPlaylistFile:
+            if (!ImportPlaylistFile(path, items))
+                return false;
+            break;
+        case PathExpansion::kCueSheet:
+            items = CueSheetItems(path, 0);
+            if (items.isEmpty())
+                return false;
+            break;
+        case PathExpansion::kNone:
             return false;
-        break;
-    case PathExpansion::kCueSheet:
-        items = CueSheetItems(path, 0);
-        if (items.isEmpty())
-            return false;
-        break;
-    case PathExpansion::kNone:
-        return false;
     }
     for (const PlaylistItem &item : items) {
         if (auto entry = EntryFromItem(item))

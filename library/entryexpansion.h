@@ -29,9 +29,9 @@ enum class PathExpansion {
 
 // Title, artist and length read for one file or cue track.
 struct TrackDetails {
-    QString title;        // empty when the file has none
-    QString artist;       // empty when the file has none
-    int durationSec = 0;  // 0 when not known
+    QString title;                        // empty when the file has none
+    QString artist;                       // empty when the file has none
+    int durationSec = 0;                  // 0 when not known
     std::shared_ptr<const TagInfo> tags;  // the full record, may be null
 };
 

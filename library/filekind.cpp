@@ -15,9 +15,9 @@ const char kLyricExtension[] = ".lrc";
 // modules...).
 const QStringList &PlayableExtensions() {
     static const QStringList list = {
-        ".mp3", ".wma", ".asf", ".ape", ".cue", ".flac", ".tta", ".wv", ".wav", ".mid",
-        ".midi", ".mp2", ".ogg", ".oga", ".opus", ".m4a", ".m4b", ".aac", ".aif", ".aiff",
-        ".aifc", ".mpc", ".ac3", ".mka", ".caf", ".au", ".dsf", ".mod", ".xm", ".it", ".s3m"};
+        ".mp3", ".wma", ".asf", ".ape",  ".cue", ".flac", ".tta", ".wv",  ".wav",  ".mid",  ".midi",
+        ".mp2", ".ogg", ".oga", ".opus", ".m4a", ".m4b",  ".aac", ".aif", ".aiff", ".aifc", ".mpc",
+        ".ac3", ".mka", ".caf", ".au",   ".dsf", ".mod",  ".xm",  ".it",  ".s3m"};
     return list;
 }
 
@@ -78,10 +78,18 @@ bool HasExtension(const QString &path, const QStringList &extensions) {
     return !ext.isEmpty() && extensions.contains(ext);
 }
 
-bool IsPlayableFile(const QString &path) { return HasExtension(path, PlayableExtensions()); }
-bool IsTagWritableFile(const QString &path) { return HasExtension(path, TagWritableExtensions()); }
-bool IsPlaylistFile(const QString &path) { return HasExtension(path, PlaylistExtensions()); }
-bool IsCueSheet(const QString &path) { return FileExtension(path) == QLatin1String(".cue"); }
+bool IsPlayableFile(const QString &path) {
+    return HasExtension(path, PlayableExtensions());
+}
+bool IsTagWritableFile(const QString &path) {
+    return HasExtension(path, TagWritableExtensions());
+}
+bool IsPlaylistFile(const QString &path) {
+    return HasExtension(path, PlaylistExtensions());
+}
+bool IsCueSheet(const QString &path) {
+    return FileExtension(path) == QLatin1String(".cue");
+}
 
 bool IsCachedTrack(const QString &path) {
     const QString ext = FileExtension(path);
@@ -126,11 +134,11 @@ int KindByExtension(const QString &path) {
     static const struct {
         const char *ext;
         int kind;
-    } table[] = {{".mp3", kFileKindMpeg},  {".wma", kFileKindAsf},   {".wmv", kFileKindAsf},
-                 {".wav", kFileKindWave},  {".mid", kFileKindMidi},  {".midi", kFileKindMidi},
-                 {".ape", kFileKindApe},   {".flac", kFileKindFlac}, {".ogg", kFileKindOgg},
-                 {".oga", kFileKindOgg},   {".opus", kFileKindOgg},  {".tta", kFileKindTta},
-                 {".mpc", kFileKindMpc},   {".wv", kFileKindWavPack}};
+    } table[] = {{".mp3", kFileKindMpeg}, {".wma", kFileKindAsf},   {".wmv", kFileKindAsf},
+                 {".wav", kFileKindWave}, {".mid", kFileKindMidi},  {".midi", kFileKindMidi},
+                 {".ape", kFileKindApe},  {".flac", kFileKindFlac}, {".ogg", kFileKindOgg},
+                 {".oga", kFileKindOgg},  {".opus", kFileKindOgg},  {".tta", kFileKindTta},
+                 {".mpc", kFileKindMpc},  {".wv", kFileKindWavPack}};
     for (const auto &row : table)
         if (ext == QLatin1String(row.ext))
             return row.kind;

@@ -1,6 +1,8 @@
 #include "library/filepropertytext.h"
 
-QString YearOrTrackText(unsigned value) { return value > 0 ? QString::number(value) : QString(); }
+QString YearOrTrackText(unsigned value) {
+    return value > 0 ? QString::number(value) : QString();
+}
 
 QString FileSizeText(qint64 bytes) {
     if (bytes > 1048576)

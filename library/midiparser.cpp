@@ -38,7 +38,8 @@ public:
                 const quint64 length = ReadVarLen();
                 Need(length);
                 if (type == 0x51 && length >= 3) {
-                    const auto *p = reinterpret_cast<const unsigned char *>(m_data.constData() + m_pos);
+                    const auto *p =
+                        reinterpret_cast<const unsigned char *>(m_data.constData() + m_pos);
                     m_tempos.emplace(tick, (p[0] << 16) | (p[1] << 8) | p[2]);
                 }
                 m_pos += static_cast<qsizetype>(length);

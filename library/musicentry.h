@@ -21,16 +21,16 @@ enum MusicEntryType {
 };
 
 struct MusicEntry {
-    QString id;          // generated when made, or given by the service
-    QString name;        // title shown
-    QString author;      // artist
+    QString id;      // generated when made, or given by the service
+    QString name;    // title shown
+    QString author;  // artist
     int type = kEntryLocalFile;
-    QString localPath;   // the file, or the downloaded copy of an online track or URL
-    QString onlinePath;  // the URL, or the service's location of an online track
-    qint64 fileSize = 0; // bytes at localPath (the expected size for a download)
-    QString onlineLrc;   // the service's lyric reference
-    int durationSec = 0; // whole seconds; 0 when not yet known
-    int subtk = 0;       // cue-sheet track number when localPath is a ".cue"; 0 otherwise
+    QString localPath;    // the file, or the downloaded copy of an online track or URL
+    QString onlinePath;   // the URL, or the service's location of an online track
+    qint64 fileSize = 0;  // bytes at localPath (the expected size for a download)
+    QString onlineLrc;    // the service's lyric reference
+    int durationSec = 0;  // whole seconds; 0 when not yet known
+    int subtk = 0;        // cue-sheet track number when localPath is a ".cue"; 0 otherwise
 
     // Not stored in files.
     Album *album = nullptr;               // set by the album that owns the entry

@@ -81,7 +81,8 @@ bool CWPLListParser::Parse(QVector<PlaylistItem> &items) {
         return false;
     const XmlNodeListPtr media = xml.SelectNodes(QStringLiteral("//seq/media"));
     for (int i = 0; media && i < media->length(); ++i) {
-        const QString src = CXmlParser::GetAttribute(media->item(i), QStringLiteral("src")).trimmed();
+        const QString src =
+            CXmlParser::GetAttribute(media->item(i), QStringLiteral("src")).trimmed();
         AddEntryOnce(ResolveEntryPath(m_folder, src), items);
     }
     return true;

@@ -15,7 +15,7 @@ struct TagInfo {
     // kbit/s, except for ASF files, which store bits per second here: a
     // reader takes a value above 1000 as bits per second.
     int bitrate = 0;
-    int sampleRate = 0;   // Hz
+    int sampleRate = 0;  // Hz
     int channels = 0;
     int durationSec = 0;  // whole seconds
 
@@ -39,7 +39,9 @@ inline unsigned LeadingUnsigned(const QString &text) {
 }
 
 // Normalises the bitrate convention above to kbit/s.
-inline int BitrateKbps(int bitrate) { return bitrate > 1000 ? bitrate / 1000 : bitrate; }
+inline int BitrateKbps(int bitrate) {
+    return bitrate > 1000 ? bitrate / 1000 : bitrate;
+}
 
 // File kind codes returned by DetectFileKind.
 enum FileKind : int {

@@ -12,7 +12,9 @@ void CTagParserBase::Close() {
     m_size = 0;
 }
 
-bool CTagParserBase::Write(const TagInfo &) { return false; }
+bool CTagParserBase::Write(const TagInfo &) {
+    return false;
+}
 
 bool CTagParserBase::OpenFile() {
     // Writers build a new copy beside the file and rename it over the

@@ -6,8 +6,8 @@
 #include "library/midiparser.h"
 #include "library/waveparser.h"
 #include "net/cachescramble.h"
-#include "platform/regularfile.h"
 #include "platform/codepage.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 
@@ -71,14 +71,14 @@ TagLib::File *OpenValid(TagLib::FileName name, bool readProperties,
 
 bool ReadWithOwnParser(int kind, const QString &path, TagInfo &info) {
     switch (kind) {
-    case kFileKindAsf:
-        return CAsfParser(path).Read(info);
-    case kFileKindWave:
-        return CWaveParser(path).Read(info);
-    case kFileKindMidi:
-        return CMidiParser(path).Read(info);
-    default:
-        return CApeParser(path).Read(info);
+        case kFileKindAsf:
+            return CAsfParser(path).Read(info);
+        case kFileKindWave:
+            return CWaveParser(path).Read(info);
+        case kFileKindMidi:
+            return CMidiParser(path).Read(info);
+        default:
+            return CApeParser(path).Read(info);
     }
 }
 
@@ -113,20 +113,20 @@ bool ReadWithTagLib(const QString &path, TagInfo &info) {
 TagLib::File *QvFileTypeResolver::createFile(TagLib::FileName fileName, bool readAudioProperties,
                                              TagLib::AudioProperties::ReadStyle style) const {
     switch (DetectFileKind(QFile::decodeName(static_cast<const char *>(fileName)))) {
-    case kFileKindMpeg:
-        return OpenValid<TagLib::MPEG::File>(fileName, readAudioProperties, style);
-    case kFileKindFlac:
-        return OpenValid<TagLib::FLAC::File>(fileName, readAudioProperties, style);
-    case kFileKindOgg:
-        return OpenValid<TagLib::Ogg::Vorbis::File>(fileName, readAudioProperties, style);
-    case kFileKindTta:
-        return OpenValid<TagLib::TrueAudio::File>(fileName, readAudioProperties, style);
-    case kFileKindMpc:
-        return OpenValid<TagLib::MPC::File>(fileName, readAudioProperties, style);
-    case kFileKindWavPack:
-        return OpenValid<TagLib::WavPack::File>(fileName, readAudioProperties, style);
-    default:
-        return nullptr;
+        case kFileKindMpeg:
+            return OpenValid<TagLib::MPEG::File>(fileName, readAudioProperties, style);
+        case kFileKindFlac:
+            return OpenValid<TagLib::FLAC::File>(fileName, readAudioProperties, style);
+        case kFileKindOgg:
+            return OpenValid<TagLib::Ogg::Vorbis::File>(fileName, readAudioProperties, style);
+        case kFileKindTta:
+            return OpenValid<TagLib::TrueAudio::File>(fileName, readAudioProperties, style);
+        case kFileKindMpc:
+            return OpenValid<TagLib::MPC::File>(fileName, readAudioProperties, style);
+        case kFileKindWavPack:
+            return OpenValid<TagLib::WavPack::File>(fileName, readAudioProperties, style);
+        default:
+            return nullptr;
     }
 }
 

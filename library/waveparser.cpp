@@ -17,7 +17,9 @@ bool CWaveParser::Read(TagInfo &info) {
         const quint32 riffSize = LoadU32LE(head + 4);
         const quint32 bytesPerSecond = LoadU32LE(head + 28);
         info.durationSec =
-            bytesPerSecond == 0 ? 0 : static_cast<int>(qMin<quint32>(riffSize / bytesPerSecond, quint32(INT_MAX)));
+            bytesPerSecond == 0
+                ? 0
+                : static_cast<int>(qMin<quint32>(riffSize / bytesPerSecond, quint32(INT_MAX)));
         return true;
     });
 }

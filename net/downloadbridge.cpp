@@ -13,7 +13,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,6 +20,7 @@
 #include <sys/statvfs.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -70,7 +70,7 @@ AnswerLine TakeAnswerLine(QByteArray &pending, QByteArray *line) {
     const qsizetype end = pending.indexOf('\n');
     if (end < 0 || end > kMaxDownloaderAnswerBytes)
         return pending.size() >= kMaxDownloaderAnswerBytes ? AnswerLine::TooLong
-                                                            : AnswerLine::Incomplete;
+                                                           : AnswerLine::Incomplete;
     *line = pending.left(end);
     pending.remove(0, end + 1);
     if (line->endsWith('\r'))
@@ -160,12 +160,13 @@ qint64 FreeSpaceMb(const QString &folder) {
     struct statvfs info {};
     if (folder.isEmpty() || statvfs(QFile::encodeName(folder).constData(), &info) != 0)
         return 0;
-    const unsigned long long bytes =
-        static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+    const unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
     return static_cast<qint64>(bytes / 1048576ULL);
 }
 
-bool FreeSpaceAllowsDownload(qint64 freeMb) { return freeMb <= 0 || freeMb >= 20; }
+bool FreeSpaceAllowsDownload(qint64 freeMb) {
+    return freeMb <= 0 || freeMb >= 20;
+}
 
 DownloadBridgeOptions DownloadBridgeOptions::Defaults() {
     DownloadBridgeOptions options;
@@ -239,7 +240,9 @@ void CDownloadBridge::SetStatus(bool finished, qint64 size, const QString &text)
     m_statusText = text;
 }
 
-void CDownloadBridge::ResetStatus() { SetStatus(false, kDownloadSizeIdle, QString()); }
+void CDownloadBridge::ResetStatus() {
+    SetStatus(false, kDownloadSizeIdle, QString());
+}
 
 void CDownloadBridge::SetConnecting() {
     SetStatus(false, kDownloadSizeConnecting, QStringLiteral("CONNECTING"));
@@ -293,8 +296,9 @@ void CDownloadBridge::RecordDownloader() {
     const pid_t pid = m_process->Pid();
     if (m_options.pidFilePath.isEmpty() || pid <= 0)
         return;
-    WriteFileAtomically(m_options.pidFilePath,
-                        QByteArray::number(pid) + ' ' + QByteArray::number(ProcessStartTime(pid)) + '\n');
+    WriteFileAtomically(
+        m_options.pidFilePath,
+        QByteArray::number(pid) + ' ' + QByteArray::number(ProcessStartTime(pid)) + '\n');
 }
 
 bool CDownloadBridge::EndStaleDownloader(const QString &pidFilePath) {
@@ -314,7 +318,8 @@ bool CDownloadBridge::EndStaleDownloader(const QString &pidFilePath) {
 bool CDownloadBridge::StartDownload(const QString &targetPath, const QString &onlinePath,
                                     const QStringList &addresses, const QList<qint64> &lengths,
                                     const QList<bool> &wmaFlags, bool group) {
-    return StartDownload(DownloadRequest{targetPath, onlinePath, addresses, lengths, wmaFlags, group});
+    return StartDownload(
+        DownloadRequest{targetPath, onlinePath, addresses, lengths, wmaFlags, group});
 }
 
 bool CDownloadBridge::StartDownload(const DownloadRequest &request) {

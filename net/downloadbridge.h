@@ -107,8 +107,8 @@ QStringList BuildDownloaderArguments(const DownloadProxySettings &proxy,
 
 // One download request as the player core hands it over.
 struct DownloadRequest {
-    QString targetPath;   // full path of the file the downloader writes
-    QString onlinePath;   // the entry's online path
+    QString targetPath;  // full path of the file the downloader writes
+    QString onlinePath;  // the entry's online path
     QStringList addresses;
     QList<qint64> lengths;
     QList<bool> wmaFlags;

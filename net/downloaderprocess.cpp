@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QThread>
 
-#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <vector>
 
 extern char **environ;
@@ -40,7 +40,9 @@ std::vector<char *> PointerArray(std::vector<QByteArray> &texts) {
 
 }  // namespace
 
-CDownloaderProcess::~CDownloaderProcess() { Terminate(2000); }
+CDownloaderProcess::~CDownloaderProcess() {
+    Terminate(2000);
+}
 
 bool CDownloaderProcess::Start(const QString &program, const QStringList &arguments,
                                const QList<QPair<QByteArray, QByteArray>> &extraEnvironment) {

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
-#include <mutex>
 #include <unistd.h>
+#include <mutex>
 
 PathEnvironment PathEnvironment::FromProcess() {
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -12,17 +12,26 @@ namespace {
 
 const char *IconvName(int codePage) {
     switch (codePage) {
-    case 936: return "GB18030";
-    case 950: return "BIG5";
-    case 949: return "CP949";
-    case 932: return "CP932";
-    case 65001: return "UTF-8";
-    case 1252: return "CP1252";
-    default: return nullptr;
+        case 936:
+            return "GB18030";
+        case 950:
+            return "BIG5";
+        case 949:
+            return "CP949";
+        case 932:
+            return "CP932";
+        case 65001:
+            return "UTF-8";
+        case 1252:
+            return "CP1252";
+        default:
+            return nullptr;
     }
 }
 
-int Resolve(int codePage) { return codePage == kCodePageAnsi ? SystemAnsiCodePage() : codePage; }
+int Resolve(int codePage) {
+    return codePage == kCodePageAnsi ? SystemAnsiCodePage() : codePage;
+}
 
 // Runs iconv over the whole input. An input byte sequence that cannot be
 // converted is replaced by `replacement` and skipped one byte at a time, so
@@ -120,11 +129,15 @@ bool InScriptOf(int codePage, char32_t c) {
         return true;
     const bool han = in(0x4E00, 0x9FFF) || in(0x3400, 0x4DBF) || in(0xF900, 0xFAFF);
     switch (codePage) {
-    case 936:
-    case 950: return han || in(0x3100, 0x312F) /* bopomofo */ || in(0x00B7, 0x00B7);
-    case 932: return han || in(0x3040, 0x30FF) /* kana */;
-    case 949: return han || in(0xAC00, 0xD7AF) || in(0x1100, 0x11FF) || in(0x3130, 0x318F);
-    default: return true;  // a Latin code page holds Latin text
+        case 936:
+        case 950:
+            return han || in(0x3100, 0x312F) /* bopomofo */ || in(0x00B7, 0x00B7);
+        case 932:
+            return han || in(0x3040, 0x30FF) /* kana */;
+        case 949:
+            return han || in(0xAC00, 0xD7AF) || in(0x1100, 0x11FF) || in(0x3130, 0x318F);
+        default:
+            return true;  // a Latin code page holds Latin text
     }
 }
 

@@ -6,15 +6,15 @@
 #include <QDateTime>
 #include <QFile>
 
-#include <cstdio>
 #include <sys/stat.h>
+#include <cstdio>
 
 namespace {
 
 // "<path>.damaged-<time>", with "-2", "-3"... when that name is taken.
 QString FreeDamagedName(const QString &path) {
-    const QString base =
-        path + ".damaged-" + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = path + ".damaged-" +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = base;
     for (int n = 2; PathExists(name) && n < 1000; ++n)
         name = base + "-" + QString::number(n);

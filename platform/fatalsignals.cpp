@@ -5,16 +5,16 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <execinfo.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -101,7 +101,9 @@ void Unblock(int sig) {
     ::_exit(128 + sig);  // only if the signal could not end the process
 }
 
-void OnDeadline(int) { DieBy(g_fatalSignal); }
+void OnDeadline(int) {
+    DieBy(g_fatalSignal);
+}
 
 void ArmDeadline() {
     SetAction(SIGALRM, OnDeadline, 0);
@@ -230,8 +232,8 @@ void InstallFatalSignalHandlers(std::function<void()> emergencySave, const QStri
 void QuitEventLoopOnTermination() {
     if (g_quitPipe[0] >= 0 || ::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read,
-                                         QCoreApplication::instance());
+    auto *notifier =
+        new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char buffer[16];
         while (::read(g_quitPipe[0], buffer, sizeof buffer) > 0) {

@@ -12,16 +12,21 @@ WindowMessagePresenter g_windowPresenter;
 
 MessageAnswer DefaultAnswer(MessageButtons buttons) {
     switch (buttons) {
-    case MessageButtons::YesNo: return MessageAnswer::No;
-    case MessageButtons::OkCancel: return MessageAnswer::Cancel;
-    case MessageButtons::Ok: break;
+        case MessageButtons::YesNo:
+            return MessageAnswer::No;
+        case MessageButtons::OkCancel:
+            return MessageAnswer::Cancel;
+        case MessageButtons::Ok:
+            break;
     }
     return MessageAnswer::Ok;
 }
 
 }  // namespace
 
-QString ProductName() { return QStringLiteral("QvTunaro"); }
+QString ProductName() {
+    return QStringLiteral("QvTunaro");
+}
 
 MessagePresenter SetMessagePresenter(MessagePresenter presenter) {
     std::lock_guard<std::mutex> lock(g_presenterLock);

@@ -45,9 +45,9 @@ public:
     QString DesktopEntry() const { return "qvtunaro"; }
     QStringList SupportedUriSchemes() const { return {"file", "http", "https"}; }
     QStringList SupportedMimeTypes() const {
-        return {"audio/mpeg",     "audio/x-ms-wma", "video/x-ms-asf", "audio/x-ape",
-                "audio/flac",     "audio/x-tta",    "audio/x-wavpack", "audio/x-wav",
-                "audio/midi",     "audio/ogg",      "audio/x-musepack", "application/x-cue"};
+        return {"audio/mpeg", "audio/x-ms-wma", "video/x-ms-asf",   "audio/x-ape",
+                "audio/flac", "audio/x-tta",    "audio/x-wavpack",  "audio/x-wav",
+                "audio/midi", "audio/ogg",      "audio/x-musepack", "application/x-cue"};
     }
 
 public slots:
@@ -85,7 +85,9 @@ public:
     QString PlaybackStatus() const { return m_publisher->PlaybackStatus(); }
     QVariantMap Metadata() const { return m_publisher->Metadata(); }
     double Volume() const { return m_publisher->Volume(); }
-    void SetVolume(double volume) { emit m_publisher->volumeRequested(std::clamp(volume, 0.0, 1.0)); }
+    void SetVolume(double volume) {
+        emit m_publisher->volumeRequested(std::clamp(volume, 0.0, 1.0));
+    }
     qlonglong Position() const { return 0; }
     double Rate() const { return 1.0; }
     bool CanSeek() const { return false; }
@@ -127,9 +129,10 @@ bool CMprisPublisher::Start(const QString &busAddress) {
         return true;
     // A connection of our own, so that leaving the bus drops the name at once.
     m_connectionName = QString("qvtunaro-mpris-%1").arg(quintptr(this), 0, 16);
-    QDBusConnection bus = busAddress.isEmpty()
-                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName)
-                              : QDBusConnection::connectToBus(busAddress, m_connectionName);
+    QDBusConnection bus =
+        busAddress.isEmpty()
+            ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_connectionName)
+            : QDBusConnection::connectToBus(busAddress, m_connectionName);
     if (bus.isConnected()) {
         delete m_busObject;
         m_busObject = new QObject(this);
@@ -151,8 +154,8 @@ bool CMprisPublisher::Start(const QString &busAddress) {
 
 void CMprisPublisher::Publish(const MprisTrack &track, const QString &status) {
     QVariantMap metadata;
-    metadata["mpris:trackid"] =
-        QVariant::fromValue(QDBusObjectPath(QString("/org/qvtunaro/track/%1").arg(++m_trackNumber)));
+    metadata["mpris:trackid"] = QVariant::fromValue(
+        QDBusObjectPath(QString("/org/qvtunaro/track/%1").arg(++m_trackNumber)));
     if (!track.title.isEmpty())
         metadata["xesam:title"] = track.title;
     if (!track.artist.isEmpty())

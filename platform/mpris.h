@@ -19,7 +19,7 @@ struct MprisTrack {
     QString title;
     QString artist;
     QString album;
-    QString url;        // file:// or http(s):// address, may be empty
+    QString url;  // file:// or http(s):// address, may be empty
     qint64 lengthUs = 0;
 };
 

@@ -6,34 +6,49 @@
 
 CMusicEventListener::CMusicEventListener() : m_receiver(new CPlayerEventReceiver(this)) {}
 
-CMusicEventListener::~CMusicEventListener() { delete m_receiver; }
+CMusicEventListener::~CMusicEventListener() {
+    delete m_receiver;
+}
 
 void CMusicEventListener::HandlePlayerEvent(const PlayerEvent &event) {
     switch (event.type) {
-    case PlayerEventTick:
-        if (m_tickCounter == 0)
-            OnPlayTick();
-        m_tickCounter = (m_tickCounter + 1) % (m_tickDivisor + 1);
-        break;
-    case PlayerEventSkinChanged: OnSkinReload(); break;
-    case PlayerEventHueChanged: OnHueChanged(event.number); break;
-    case PlayerEventSettingsChanged: OnSettingsChanged(); break;
-    case PlayerEventPlayState: OnPlayState(event.number); break;
-    case PlayerEventFetchState: OnFetchState(event.number); break;
-    case PlayerEventLyricLoading:
-        if (event.entry)
-            OnLyricLoading(event.entry);
-        break;
-    case PlayerEventLyricReady:
-        if (!event.text.isEmpty())
-            OnLyricReady(event.text);
-        break;
-    case PlayerEventEntryUpdated:
-        if (event.entry)
-            OnEntryUpdated(event.entry);
-        break;
-    case PlayerEventListsReloaded: OnListsReloaded(); break;
-    default: break;
+        case PlayerEventTick:
+            if (m_tickCounter == 0)
+                OnPlayTick();
+            m_tickCounter = (m_tickCounter + 1) % (m_tickDivisor + 1);
+            break;
+        case PlayerEventSkinChanged:
+            OnSkinReload();
+            break;
+        case PlayerEventHueChanged:
+            OnHueChanged(event.number);
+            break;
+        case PlayerEventSettingsChanged:
+            OnSettingsChanged();
+            break;
+        case PlayerEventPlayState:
+            OnPlayState(event.number);
+            break;
+        case PlayerEventFetchState:
+            OnFetchState(event.number);
+            break;
+        case PlayerEventLyricLoading:
+            if (event.entry)
+                OnLyricLoading(event.entry);
+            break;
+        case PlayerEventLyricReady:
+            if (!event.text.isEmpty())
+                OnLyricReady(event.text);
+            break;
+        case PlayerEventEntryUpdated:
+            if (event.entry)
+                OnEntryUpdated(event.entry);
+            break;
+        case PlayerEventListsReloaded:
+            OnListsReloaded();
+            break;
+        default:
+            break;
     }
 }
 
@@ -49,8 +64,7 @@ std::intptr_t CPlayerEventReceiver::OnWindowMessage(int, std::intptr_t, std::int
     return 0;  // player events always come with their PlayerEvent payload
 }
 
-void CPlayerEventReceiver::OnPayloadMessage(int message, std::intptr_t,
-                                            CMessagePayload &payload) {
+void CPlayerEventReceiver::OnPayloadMessage(int message, std::intptr_t, CMessagePayload &payload) {
     if (message != WM_PLAYER_EVENT)
         return;
     if (const PlayerEvent *event = PayloadValue<PlayerEvent>(payload))
@@ -69,9 +83,8 @@ void CPlayerEventHub::RemoveListener(CMusicEventListener *listener) {
         return;
     std::lock_guard<std::mutex> lock(m_lock);
     const CPlayerEventReceiver *receiver = listener->Receiver();
-    m_listeners.remove_if([receiver](const Listener &l) {
-        return !l.ref.IsAlive() || l.receiver == receiver;
-    });
+    m_listeners.remove_if(
+        [receiver](const Listener &l) { return !l.ref.IsAlive() || l.receiver == receiver; });
 }
 
 int CPlayerEventHub::ListenerCount() const {

@@ -95,8 +95,7 @@ public:
     // there, so the other listeners still hear the event.
     void Deliver(const PlayerEvent &event);
 
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
-                                  std::intptr_t lParam) override;
+    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override;
     void OnPayloadMessage(int message, std::intptr_t wParam, CMessagePayload &payload) override;
 
 private:

@@ -7,8 +7,12 @@
 extern "C" void __tsan_acquire(void *address);
 extern "C" void __tsan_release(void *address);
 
-void MarkEventHandedOver(const QEvent *event) { __tsan_release(const_cast<QEvent *>(event)); }
-void MarkEventTakenOver(const QEvent *event) { __tsan_acquire(const_cast<QEvent *>(event)); }
+void MarkEventHandedOver(const QEvent *event) {
+    __tsan_release(const_cast<QEvent *>(event));
+}
+void MarkEventTakenOver(const QEvent *event) {
+    __tsan_acquire(const_cast<QEvent *>(event));
+}
 #else
 void MarkEventHandedOver(const QEvent *) {}
 void MarkEventTakenOver(const QEvent *) {}
@@ -37,7 +41,9 @@ QObject *CPostGate::TargetOnItsThread() const {
     return m_target;
 }
 
-bool CPostGate::OnTargetThread() const { return QThread::currentThread() == m_thread; }
+bool CPostGate::OnTargetThread() const {
+    return QThread::currentThread() == m_thread;
+}
 
 bool CPostGate::IsOpen() const {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -63,7 +63,9 @@ qint64 ProcessStartTime(pid_t pid) {
     return ok ? start : -1;
 }
 
-bool KillProcess(pid_t pid) { return pid > 0 && ::kill(pid, SIGKILL) == 0; }
+bool KillProcess(pid_t pid) {
+    return pid > 0 && ::kill(pid, SIGKILL) == 0;
+}
 
 int KillProcessesByName(const QString &name) {
     int count = 0;

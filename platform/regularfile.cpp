@@ -2,10 +2,10 @@
 
 #include <QFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace {
 
@@ -27,7 +27,7 @@ int OpenRegularFileDescriptor(const QString &path, FileOpenError *error) {
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         SetError(error, errno == ENOENT || errno == ENOTDIR ? FileOpenError::Missing
-                                                             : FileOpenError::Unreadable);
+                                                            : FileOpenError::Unreadable);
         return -1;
     }
     struct stat st {};

@@ -30,14 +30,16 @@ void RevealFile(const QString &path) {
         OpenFolder(path);
         return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
                                                        "org.freedesktop.FileManager1", "ShowItems");
     call << QStringList{RevealUri(path)} << QString();  // no start-up notification id
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kFileManagerTimeoutMs),
                                                 QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher *finished) {
-        if (finished->isError())
-            OpenFolder(path);  // no file manager on the bus, or it refused
-        finished->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [path](QDBusPendingCallWatcher *finished) {
+                         if (finished->isError())
+                             OpenFolder(path);  // no file manager on the bus, or it refused
+                         finished->deleteLater();
+                     });
 }

@@ -7,10 +7,10 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -202,5 +202,5 @@ HandOverResult CSingleInstance::SendToRunning(const InstancePaths &paths,
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
     return received.startsWith(kAnswerLine) ? HandOverResult::Delivered
-                                             : HandOverResult::NotAnswering;
+                                            : HandOverResult::NotAnswering;
 }

@@ -14,8 +14,8 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
 #include <sys/types.h>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;

@@ -35,7 +35,9 @@ CMessageTarget::~CMessageTarget() {
     m_gate->Close();
 }
 
-CMessageTargetRef CMessageTarget::Ref() const { return CMessageTargetRef(m_gate); }
+CMessageTargetRef CMessageTarget::Ref() const {
+    return CMessageTargetRef(m_gate);
+}
 
 bool CMessageTarget::event(QEvent *event) {
     MarkEventTakenOver(event);

@@ -76,7 +76,9 @@ std::int64_t CAsyncFileStream::GetSizes(std::int64_t *onDisk) {
     return m_total;
 }
 
-std::int64_t CAsyncFileStream::Size(std::int64_t *sizeAvailable) { return GetSizes(sizeAvailable); }
+std::int64_t CAsyncFileStream::Size(std::int64_t *sizeAvailable) {
+    return GetSizes(sizeAvailable);
+}
 
 HRESULT CAsyncFileStream::SetPointer(std::int64_t position) {
     std::lock_guard<std::recursive_mutex> guard(m_fileLock);
@@ -88,9 +90,12 @@ HRESULT CAsyncFileStream::SetPointer(std::int64_t position) {
     return S_OK;
 }
 
-bool CAsyncFileStream::DownloadEnded() { return m_download && !m_download->IsDownloadActive(); }
+bool CAsyncFileStream::DownloadEnded() {
+    return m_download && !m_download->IsDownloadActive();
+}
 
-std::int64_t CAsyncFileStream::WaitForBytes(std::int64_t position, std::uint32_t length, std::int64_t onDisk) {
+std::int64_t CAsyncFileStream::WaitForBytes(std::int64_t position, std::uint32_t length,
+                                            std::int64_t onDisk) {
     const std::int64_t wanted = position + static_cast<std::int64_t>(length);
     for (int measured = 0; onDisk < m_total;) {
         SetStatus(kReadWaiting);
@@ -192,7 +197,9 @@ double CAsyncFileStream::DownloadedFraction() {
     return 1.0;
 }
 
-void CAsyncFileStream::SetDownloadStatus(std::shared_ptr<IDownloadStatus> status) { m_download = std::move(status); }
+void CAsyncFileStream::SetDownloadStatus(std::shared_ptr<IDownloadStatus> status) {
+    m_download = std::move(status);
+}
 
 CFileStreamReader::CFileStreamReader(CAsyncFileStream *stream)
     : CAsyncReader("File Stream Reader", stream, StreamType()), m_fileStream(stream) {}
@@ -202,6 +209,10 @@ void CFileStreamReader::SetSubtype(const GUID &subtype) {
     m_mt.subtype = subtype;
 }
 
-bool CFileStreamReader::IsDataPending() { return m_fileStream->GetStatus() == CAsyncFileStream::kReadWaiting; }
+bool CFileStreamReader::IsDataPending() {
+    return m_fileStream->GetStatus() == CAsyncFileStream::kReadWaiting;
+}
 
-void CFileStreamReader::CancelWaits(bool cancel) { m_fileStream->SetCancelWaits(cancel); }
+void CFileStreamReader::CancelWaits(bool cancel) {
+    m_fileStream->SetCancelWaits(cancel);
+}

@@ -92,7 +92,7 @@ private:
 
     mutable std::mutex m_noWaitLock;
     std::condition_variable m_noWaitChanged;
-    bool m_noWait = false;  // guarded by m_noWaitLock
+    bool m_noWait = false;       // guarded by m_noWaitLock
     bool m_cancelWaits = false;  // guarded by m_noWaitLock
 
     std::shared_ptr<IDownloadStatus> m_download;  // set before reading starts

@@ -19,7 +19,8 @@ HRESULT CAsyncOutputPin::GetMediaType(int pos, CMediaType *mt) {
     return S_OK;
 }
 
-HRESULT CAsyncOutputPin::SyncRead(std::int64_t position, long length, std::uint8_t *buffer, long *bytesRead) {
+HRESULT CAsyncOutputPin::SyncRead(std::int64_t position, long length, std::uint8_t *buffer,
+                                  long *bytesRead) {
     *bytesRead = 0;
     if (!buffer || length < 0 || position < 0)
         return E_INVALIDARG;
@@ -46,13 +47,20 @@ HRESULT CAsyncOutputPin::Length(std::int64_t *total, std::int64_t *available) {
     return S_OK;
 }
 
-bool CAsyncOutputPin::IsDataPending() { return m_reader->IsDataPending(); }
+bool CAsyncOutputPin::IsDataPending() {
+    return m_reader->IsDataPending();
+}
 
-void CAsyncOutputPin::BeginFlushReads() { m_reader->CancelWaits(true); }
+void CAsyncOutputPin::BeginFlushReads() {
+    m_reader->CancelWaits(true);
+}
 
-void CAsyncOutputPin::EndFlushReads() { m_reader->CancelWaits(false); }
+void CAsyncOutputPin::EndFlushReads() {
+    m_reader->CancelWaits(false);
+}
 
-CAsyncReader::CAsyncReader(const std::string &name, CAsyncStream *stream, const CMediaType &mt, const GUID &classId)
+CAsyncReader::CAsyncReader(const std::string &name, CAsyncStream *stream, const CMediaType &mt,
+                           const GUID &classId)
     : CBaseFilter(name, classId), m_stream(stream), m_mt(mt), m_outputPin(this, "Output") {}
 
 CAsyncReader::~CAsyncReader() = default;

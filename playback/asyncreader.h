@@ -30,7 +30,8 @@ public:
     HRESULT GetMediaType(int pos, CMediaType *mt) override;
     IAsyncReader *GetAsyncReader() override { return this; }
 
-    HRESULT SyncRead(std::int64_t position, long length, std::uint8_t *buffer, long *bytesRead) override;
+    HRESULT SyncRead(std::int64_t position, long length, std::uint8_t *buffer,
+                     long *bytesRead) override;
     HRESULT Length(std::int64_t *total, std::int64_t *available) override;
     bool IsDataPending() override;
     void BeginFlushReads() override;

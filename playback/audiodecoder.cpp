@@ -12,18 +12,25 @@ namespace {
 // Each output sample carries at most this many bytes of PCM.
 constexpr long kOutputBufferBytes = 64L * 1024;
 
-constexpr GUID CLSID_Mp3Decoder{0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
-constexpr GUID CLSID_WmaDecoder{0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
-constexpr GUID CLSID_GeneralDecoder{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x10}};
+constexpr GUID CLSID_Mp3Decoder{
+    0x38BE3000, 0xDBF4, 0x11D0, {0x86, 0x0E, 0x00, 0xA0, 0x24, 0xCF, 0xEF, 0x6D}};
+constexpr GUID CLSID_WmaDecoder{
+    0x2EEB4ADF, 0x4578, 0x4D10, {0xBC, 0xA7, 0xBB, 0x95, 0x5F, 0x56, 0x32, 0x0A}};
+constexpr GUID CLSID_GeneralDecoder{
+    0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x10}};
 
 }  // namespace
 
 CDecoderInputPin::CDecoderInputPin(CAudioDecoderFilter *filter)
     : CBaseInputPin(filter, "Decoder input", "In"), m_decoder(filter) {}
 
-HRESULT CDecoderInputPin::CheckMediaType(const CMediaType &mt) { return m_decoder->Accepts(mt) ? S_OK : S_FALSE; }
+HRESULT CDecoderInputPin::CheckMediaType(const CMediaType &mt) {
+    return m_decoder->Accepts(mt) ? S_OK : S_FALSE;
+}
 
-HRESULT CDecoderInputPin::CompleteConnect(CBasePin *receivePin) { return m_decoder->OpenDecoder(m_mt); }
+HRESULT CDecoderInputPin::CompleteConnect(CBasePin *receivePin) {
+    return m_decoder->OpenDecoder(m_mt);
+}
 
 HRESULT CDecoderInputPin::BreakConnect() {
     m_decoder->CloseDecoder();
@@ -36,7 +43,8 @@ HRESULT CDecoderInputPin::Receive(const SamplePtr &sample) {
         return hr;
     if (sample->IsDiscontinuity())
         m_decoder->FlushDecoder();
-    return m_decoder->DecodeAndDeliver(sample->GetPointer(), static_cast<int>(sample->GetActualDataLength()));
+    return m_decoder->DecodeAndDeliver(sample->GetPointer(),
+                                       static_cast<int>(sample->GetActualDataLength()));
 }
 
 HRESULT CDecoderInputPin::EndOfStream() {
@@ -59,7 +67,8 @@ HRESULT CDecoderInputPin::EndFlush() {
 }
 
 HRESULT CDecoderInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-    return static_cast<CDecoderOutputPin *>(m_decoder->GetPin(1))->DeliverNewSegment(start, stop, rate);
+    return static_cast<CDecoderOutputPin *>(m_decoder->GetPin(1))
+        ->DeliverNewSegment(start, stop, rate);
 }
 
 CDecoderOutputPin::CDecoderOutputPin(CAudioDecoderFilter *filter)
@@ -76,16 +85,20 @@ HRESULT CDecoderOutputPin::CheckMediaType(const CMediaType &mt) {
     if (!m_decoder->HasDecoder())
         return VFW_E_NOT_CONNECTED;
     CMediaType mine = m_decoder->OutputType();
-    return mine.majortype == mt.majortype && mine.subtype == mt.subtype && mine.format == mt.format ? S_OK : S_FALSE;
+    return mine.majortype == mt.majortype && mine.subtype == mt.subtype && mine.format == mt.format
+               ? S_OK
+               : S_FALSE;
 }
 
-HRESULT CDecoderOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
+HRESULT CDecoderOutputPin::DecideBufferSize(CMemAllocator *allocator,
+                                            ALLOCATOR_PROPERTIES *request) {
     request->cBuffers = 4;
     request->cbBuffer = kOutputBufferBytes;
     return allocator->SetProperties(*request, nullptr);
 }
 
-CAudioDecoderFilter::CAudioDecoderFilter(const std::string &name, const GUID &classId, std::vector<int> codecIds)
+CAudioDecoderFilter::CAudioDecoderFilter(const std::string &name, const GUID &classId,
+                                         std::vector<int> codecIds)
     : CBaseFilter(name, classId), m_codecIds(std::move(codecIds)), m_input(this), m_output(this) {}
 
 CAudioDecoderFilter::~CAudioDecoderFilter() = default;
@@ -125,7 +138,9 @@ void CAudioDecoderFilter::CloseDecoder() {
     m_core.reset();
 }
 
-CMediaType CAudioDecoderFilter::OutputType() const { return m_core ? m_core->OutputType() : CMediaType(); }
+CMediaType CAudioDecoderFilter::OutputType() const {
+    return m_core ? m_core->OutputType() : CMediaType();
+}
 
 HRESULT CAudioDecoderFilter::DecodeAndDeliver(const std::uint8_t *data, int size) {
     std::lock_guard<std::mutex> guard(m_streamLock);
@@ -163,17 +178,19 @@ void CAudioDecoderFilter::FlushDecoder() {
 }
 
 FilterPtr CreateMp3Decoder() {
-    return std::make_shared<CAudioDecoderFilter>("MPEG Layer-3 Decoder", CLSID_Mp3Decoder,
-                                                 std::vector<int>{AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3});
+    return std::make_shared<CAudioDecoderFilter>(
+        "MPEG Layer-3 Decoder", CLSID_Mp3Decoder,
+        std::vector<int>{AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3});
 }
 
 FilterPtr CreateWmaDecoder() {
     return std::make_shared<CAudioDecoderFilter>(
         "WMAudio Decoder", CLSID_WmaDecoder,
-        std::vector<int>{AV_CODEC_ID_WMAV1, AV_CODEC_ID_WMAV2, AV_CODEC_ID_WMAPRO, AV_CODEC_ID_WMALOSSLESS,
-                         AV_CODEC_ID_WMAVOICE});
+        std::vector<int>{AV_CODEC_ID_WMAV1, AV_CODEC_ID_WMAV2, AV_CODEC_ID_WMAPRO,
+                         AV_CODEC_ID_WMALOSSLESS, AV_CODEC_ID_WMAVOICE});
 }
 
 FilterPtr CreateGeneralAudioDecoder() {
-    return std::make_shared<CAudioDecoderFilter>("Audio Decoder", CLSID_GeneralDecoder, std::vector<int>{});
+    return std::make_shared<CAudioDecoderFilter>("Audio Decoder", CLSID_GeneralDecoder,
+                                                 std::vector<int>{});
 }

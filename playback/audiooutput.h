@@ -21,7 +21,8 @@ public:
     virtual void Close() = 0;
     // Plays the frames; blocks while the device buffer is full. False on a
     // device error or when aborted.
-    virtual bool Write(const std::int16_t *frames, int frameCount, const std::atomic<bool> &abort) = 0;
+    virtual bool Write(const std::int16_t *frames, int frameCount,
+                       const std::atomic<bool> &abort) = 0;
     // Drops what is buffered and not yet heard.
     virtual void Flush() = 0;
     // Holds or releases playback of the buffered audio.

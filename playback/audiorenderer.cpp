@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr GUID CLSID_AudioRender{0xE30629D1, 0x27E5, 0x11CE, {0x87, 0x5D, 0x00, 0x60, 0x8C, 0xB7, 0x80, 0x66}};
+constexpr GUID CLSID_AudioRender{
+    0xE30629D1, 0x27E5, 0x11CE, {0x87, 0x5D, 0x00, 0x60, 0x8C, 0xB7, 0x80, 0x66}};
 // Longest wait for the device to play out the end of a stream.
 constexpr int kMaxDrainMs = 10000;
 // A device delay below this counts as played out.
@@ -24,7 +25,8 @@ double GainOf(long hundredthsDb) {
 }  // namespace
 
 CAudioRendererInputPin::CAudioRendererInputPin(CAudioRenderer *renderer)
-    : CBaseInputPin(renderer, "Audio Renderer input", "Audio Input pin (rendered)"), m_renderer(renderer) {}
+    : CBaseInputPin(renderer, "Audio Renderer input", "Audio Input pin (rendered)"),
+      m_renderer(renderer) {}
 
 HRESULT CAudioRendererInputPin::CheckMediaType(const CMediaType &mt) {
     if (!mt.IsPcmAudio())
@@ -33,11 +35,14 @@ HRESULT CAudioRendererInputPin::CheckMediaType(const CMediaType &mt) {
     const int bits = wf->wBitsPerSample;
     const bool bitsOk = bits == 8 || bits == 16 || bits == 24 || bits == 32;
     const bool layoutOk = wf->nChannels >= 1 && wf->nChannels <= 8 && wf->nSamplesPerSec >= 1000 &&
-                          wf->nSamplesPerSec <= 384000 && wf->nBlockAlign == wf->nChannels * bits / 8;
+                          wf->nSamplesPerSec <= 384000 &&
+                          wf->nBlockAlign == wf->nChannels * bits / 8;
     return bitsOk && layoutOk ? S_OK : S_FALSE;
 }
 
-HRESULT CAudioRendererInputPin::CompleteConnect(CBasePin *receivePin) { return m_renderer->OpenDevice(m_mt); }
+HRESULT CAudioRendererInputPin::CompleteConnect(CBasePin *receivePin) {
+    return m_renderer->OpenDevice(m_mt);
+}
 
 HRESULT CAudioRendererInputPin::BreakConnect() {
     m_renderer->CloseDevice();
@@ -159,7 +164,8 @@ bool CAudioRenderer::WaitUntilRunning() {
 }
 
 const std::int16_t *CAudioRenderer::ConvertToS16(const std::uint8_t *data, long frames) {
-    const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_channels);
+    const std::size_t count =
+        static_cast<std::size_t>(frames) * static_cast<std::size_t>(m_channels);
     const double gain = GainOf(m_volume);
     const long balance = m_balance;
     // Balance attenuates the other side: positive is towards the right.
@@ -171,7 +177,8 @@ const std::int16_t *CAudioRenderer::ConvertToS16(const std::uint8_t *data, long 
         if (leftGain == 1.0 && rightGain == 1.0)
             return reinterpret_cast<const std::int16_t *>(data);
         m_pcm.resize(count);
-        const float gains[2] = {static_cast<float>(m_channels >= 2 ? leftGain : gain), static_cast<float>(rightGain)};
+        const float gains[2] = {static_cast<float>(m_channels >= 2 ? leftGain : gain),
+                                static_cast<float>(rightGain)};
         const auto *in = reinterpret_cast<const std::int16_t *>(data);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t channel = i % static_cast<std::size_t>(m_channels);
@@ -187,32 +194,32 @@ const std::int16_t *CAudioRenderer::ConvertToS16(const std::uint8_t *data, long 
         double v;
         const std::uint8_t *p = data + i * static_cast<std::size_t>(m_bytesPerSample);
         switch (m_bytesPerSample) {
-        case 1:
-            v = (static_cast<int>(p[0]) - 128) * 256.0;
-            break;
-        case 2: {
-            std::int16_t s;
-            std::memcpy(&s, p, 2);
-            v = s;
-            break;
-        }
-        case 3:
-            v = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
-                                          (static_cast<std::uint32_t>(p[1]) << 16) |
-                                          (static_cast<std::uint32_t>(p[2]) << 24)) /
-                65536.0;
-            break;
-        default:
-            if (m_float) {
-                float f;
-                std::memcpy(&f, p, 4);
-                v = static_cast<double>(f) * 32768.0;
-            } else {
-                std::int32_t s;
-                std::memcpy(&s, p, 4);
-                v = s / 65536.0;
+            case 1:
+                v = (static_cast<int>(p[0]) - 128) * 256.0;
+                break;
+            case 2: {
+                std::int16_t s;
+                std::memcpy(&s, p, 2);
+                v = s;
+                break;
             }
-            break;
+            case 3:
+                v = static_cast<std::int32_t>((static_cast<std::uint32_t>(p[0]) << 8) |
+                                              (static_cast<std::uint32_t>(p[1]) << 16) |
+                                              (static_cast<std::uint32_t>(p[2]) << 24)) /
+                    65536.0;
+                break;
+            default:
+                if (m_float) {
+                    float f;
+                    std::memcpy(&f, p, 4);
+                    v = static_cast<double>(f) * 32768.0;
+                } else {
+                    std::int32_t s;
+                    std::memcpy(&s, p, 4);
+                    v = s / 65536.0;
+                }
+                break;
         }
         const std::size_t channel = i % static_cast<std::size_t>(m_channels);
         if (channel == 0 && m_channels >= 2)
@@ -247,7 +254,8 @@ void CAudioRenderer::PlayEndOfStream() {
     // measured now has passed. Each step sleeps for the delay still to
     // play; pausing, stopping and flushing wake it.
     using Clock = std::chrono::steady_clock;
-    const std::int64_t budgetMs = std::min<std::int64_t>(m_output->DelayUs() / 1000, kMaxDrainMs) + 50;
+    const std::int64_t budgetMs =
+        std::min<std::int64_t>(m_output->DelayUs() / 1000, kMaxDrainMs) + 50;
     std::int64_t waitedMs = 0;
     std::unique_lock<std::mutex> lock(m_stateLock);
     while (!m_abort && waitedMs < budgetMs) {
@@ -260,11 +268,13 @@ void CAudioRenderer::PlayEndOfStream() {
         lock.lock();
         if (delayUs < kDrainedUs)
             break;
-        const std::int64_t stepMs = std::clamp<std::int64_t>(delayUs / 1000 + 1, 1, budgetMs - waitedMs);
+        const std::int64_t stepMs =
+            std::clamp<std::int64_t>(delayUs / 1000 + 1, 1, budgetMs - waitedMs);
         const Clock::time_point before = Clock::now();
         m_stateChanged.wait_for(lock, std::chrono::milliseconds(stepMs),
                                 [this] { return m_abort || m_state != State_Running; });
-        waitedMs += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
+        waitedMs +=
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count();
     }
     if (!m_abort)
         m_complete = true;

@@ -76,7 +76,7 @@ private:
 
     std::mutex m_stateLock;  // guards the wait below with m_state
     std::condition_variable m_stateChanged;
-    std::atomic<bool> m_abort{true};     // set while stopped or flushing
+    std::atomic<bool> m_abort{true};  // set while stopped or flushing
     std::atomic<bool> m_complete{false};
 
     // Format, set at connection.

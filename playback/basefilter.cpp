@@ -6,7 +6,9 @@ CBasePin::CBasePin(CBaseFilter *filter, const std::string &objectName, const std
 
 CBasePin::~CBasePin() = default;
 
-HRESULT CBasePin::GetMediaType(int pos, CMediaType *mt) { return S_FALSE; }
+HRESULT CBasePin::GetMediaType(int pos, CMediaType *mt) {
+    return S_FALSE;
+}
 
 HRESULT CBasePin::SetMediaType(const CMediaType &mt) {
     m_mt = mt;
@@ -19,8 +21,12 @@ HRESULT CBasePin::CheckConnect(CBasePin *pin) {
     return pin->QueryDirection() == m_dir ? VFW_E_INVALID_DIRECTION : S_OK;
 }
 
-HRESULT CBasePin::CompleteConnect(CBasePin *receivePin) { return S_OK; }
-HRESULT CBasePin::BreakConnect() { return S_OK; }
+HRESULT CBasePin::CompleteConnect(CBasePin *receivePin) {
+    return S_OK;
+}
+HRESULT CBasePin::BreakConnect() {
+    return S_OK;
+}
 
 std::vector<CMediaType> CBasePin::EnumMediaTypes() {
     std::vector<CMediaType> types;
@@ -121,7 +127,8 @@ HRESULT CBasePin::Disconnect() {
     return S_OK;
 }
 
-CBaseOutputPin::CBaseOutputPin(CBaseFilter *filter, const std::string &objectName, const std::string &pinName)
+CBaseOutputPin::CBaseOutputPin(CBaseFilter *filter, const std::string &objectName,
+                               const std::string &pinName)
     : CBasePin(filter, objectName, pinName, PINDIR_OUTPUT) {}
 
 HRESULT CBaseOutputPin::CompleteConnect(CBasePin *receivePin) {
@@ -144,7 +151,9 @@ HRESULT CBaseOutputPin::Inactive() {
     return S_OK;
 }
 
-HRESULT CBaseOutputPin::GetDeliveryBuffer(SamplePtr *sample) { return m_allocator.GetBuffer(sample); }
+HRESULT CBaseOutputPin::GetDeliveryBuffer(SamplePtr *sample) {
+    return m_allocator.GetBuffer(sample);
+}
 
 HRESULT CBaseOutputPin::Deliver(const SamplePtr &sample) {
     CBasePin *to = m_connected;
@@ -171,7 +180,8 @@ HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME s
     return to ? to->NewSegment(start, stop, rate) : VFW_E_NOT_CONNECTED;
 }
 
-CBaseInputPin::CBaseInputPin(CBaseFilter *filter, const std::string &objectName, const std::string &pinName)
+CBaseInputPin::CBaseInputPin(CBaseFilter *filter, const std::string &objectName,
+                             const std::string &pinName)
     : CBasePin(filter, objectName, pinName, PINDIR_INPUT) {}
 
 HRESULT CBaseInputPin::Receive(const SamplePtr &sample) {
@@ -192,7 +202,8 @@ HRESULT CBaseInputPin::EndFlush() {
     return S_OK;
 }
 
-CBaseFilter::CBaseFilter(const std::string &name, const GUID &classId) : m_name(name), m_classId(classId) {}
+CBaseFilter::CBaseFilter(const std::string &name, const GUID &classId)
+    : m_name(name), m_classId(classId) {}
 
 CBaseFilter::~CBaseFilter() = default;
 

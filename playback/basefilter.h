@@ -43,8 +43,8 @@ public:
     virtual HRESULT GetCurrentPosition(REFERENCE_TIME *current) = 0;
     virtual HRESULT ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat,
                                       REFERENCE_TIME source, const GUID *sourceFormat) = 0;
-    virtual HRESULT SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
-                                 std::uint32_t stopFlags) = 0;
+    virtual HRESULT SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags,
+                                 REFERENCE_TIME *stop, std::uint32_t stopFlags) = 0;
     virtual HRESULT GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop) = 0;
     virtual HRESULT GetAvailable(REFERENCE_TIME *earliest, REFERENCE_TIME *latest) = 0;
     virtual HRESULT SetRate(double rate) = 0;
@@ -60,7 +60,8 @@ public:
     // Reads up to length bytes at position. S_OK with *bytesRead == length;
     // S_FALSE with fewer bytes (end of stream); a failure with 0 bytes when
     // the bytes are not there (yet).
-    virtual HRESULT SyncRead(std::int64_t position, long length, std::uint8_t *buffer, long *bytesRead) = 0;
+    virtual HRESULT SyncRead(std::int64_t position, long length, std::uint8_t *buffer,
+                             long *bytesRead) = 0;
     // Total length of the stream and the bytes available now.
     virtual HRESULT Length(std::int64_t *total, std::int64_t *available) = 0;
     // True when the last failed read failed only because the bytes are still
@@ -106,7 +107,8 @@ public:
 
 class CBasePin {
 public:
-    CBasePin(CBaseFilter *filter, const std::string &objectName, const std::string &pinName, PIN_DIRECTION dir);
+    CBasePin(CBaseFilter *filter, const std::string &objectName, const std::string &pinName,
+             PIN_DIRECTION dir);
     virtual ~CBasePin();
     CBasePin(const CBasePin &) = delete;
     CBasePin &operator=(const CBasePin &) = delete;
@@ -149,7 +151,9 @@ public:
     virtual HRESULT EndOfStream() { return S_OK; }
     virtual HRESULT BeginFlush() { return S_OK; }
     virtual HRESULT EndFlush() { return S_OK; }
-    virtual HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) { return S_OK; }
+    virtual HRESULT NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+        return S_OK;
+    }
 
     // An output pin that can move its stream returns its seeking interface.
     virtual IMediaSeeking *GetSeeking() { return nullptr; }

@@ -41,27 +41,29 @@ constexpr BASS_DWORD BASS_CONFIG_NET_AGENT = 16;
 // The file path of BASS_StreamCreateFile with BASS_UNICODE: UTF-16 text
 // (char16_t), zero-terminated.
 
-typedef BASS_BOOL (*BASS_InitFn)(int device, BASS_DWORD freq, BASS_DWORD flags, void *window, const void *clsid);
+typedef BASS_BOOL (*BASS_InitFn)(int device, BASS_DWORD freq, BASS_DWORD flags, void *window,
+                                 const void *clsid);
 typedef BASS_BOOL (*BASS_FreeFn)();
 typedef HPLUGIN (*BASS_PluginLoadFn)(const char *file, BASS_DWORD flags);
-typedef HMUSIC (*BASS_MusicLoadFn)(BASS_BOOL mem, const void *file, BASS_QWORD offset, BASS_DWORD length,
-                                   BASS_DWORD flags, BASS_DWORD freq);
+typedef HMUSIC (*BASS_MusicLoadFn)(BASS_BOOL mem, const void *file, BASS_QWORD offset,
+                                   BASS_DWORD length, BASS_DWORD flags, BASS_DWORD freq);
 typedef HSTREAM (*BASS_StreamCreateURLFn)(const char *url, BASS_DWORD offset, BASS_DWORD flags,
                                           BASS_DOWNLOADPROC *proc, void *user);
-typedef HSTREAM (*BASS_StreamCreateFileFn)(BASS_BOOL mem, const void *file, BASS_QWORD offset, BASS_QWORD length,
-                                           BASS_DWORD flags);
+typedef HSTREAM (*BASS_StreamCreateFileFn)(BASS_BOOL mem, const void *file, BASS_QWORD offset,
+                                           BASS_QWORD length, BASS_DWORD flags);
 typedef BASS_BOOL (*BASS_MusicFreeFn)(HMUSIC handle);
 typedef BASS_BOOL (*BASS_StreamFreeFn)(HSTREAM handle);
 // Returns the bytes written, or (BASS_DWORD)-1 at the end or on error.
 typedef BASS_DWORD (*BASS_ChannelGetDataFn)(BASS_DWORD handle, void *buffer, BASS_DWORD length);
 typedef BASS_BOOL (*BASS_ChannelGetInfoFn)(BASS_DWORD handle, BASS_CHANNELINFO *info);
-typedef BASS_BOOL (*BASS_ChannelGetAttributesFn)(BASS_DWORD handle, BASS_DWORD *freq, BASS_DWORD *volume,
-                                                  int *pan);
+typedef BASS_BOOL (*BASS_ChannelGetAttributesFn)(BASS_DWORD handle, BASS_DWORD *freq,
+                                                 BASS_DWORD *volume, int *pan);
 typedef BASS_QWORD (*BASS_ChannelGetLengthFn)(BASS_DWORD handle, BASS_DWORD mode);
-typedef BASS_BOOL (*BASS_ChannelSetPositionFn)(BASS_DWORD handle, BASS_QWORD position, BASS_DWORD mode);
+typedef BASS_BOOL (*BASS_ChannelSetPositionFn)(BASS_DWORD handle, BASS_QWORD position,
+                                               BASS_DWORD mode);
 typedef BASS_QWORD (*BASS_ChannelGetPositionFn)(BASS_DWORD handle, BASS_DWORD mode);
-typedef HSYNC (*BASS_ChannelSetSyncFn)(BASS_DWORD handle, BASS_DWORD type, BASS_QWORD param, BASS_SYNCPROC *proc,
-                                       void *user);
+typedef HSYNC (*BASS_ChannelSetSyncFn)(BASS_DWORD handle, BASS_DWORD type, BASS_QWORD param,
+                                       BASS_SYNCPROC *proc, void *user);
 typedef BASS_BOOL (*BASS_ChannelRemoveSyncFn)(BASS_DWORD handle, HSYNC sync);
 typedef const char *(*BASS_ChannelGetTagsFn)(BASS_DWORD handle, BASS_DWORD tags);
 // value: a number, or for text options (the network agent) a pointer to

@@ -11,10 +11,12 @@
 
 namespace {
 
-constexpr GUID CLSID_BassSource{0x484E8A80, 0xF282, 0x11DD, {0xBA, 0x2F, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
+constexpr GUID CLSID_BassSource{
+    0x484E8A80, 0xF282, 0x11DD, {0xBA, 0x2F, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
 const char *const kLibraryName = "libbass.so";
 // Add-ons, loaded in this order when present.
-const char *const kAddOnNames[] = {"libbass_ape.so", "libbass_flac.so", "libbass_tta.so", "libbass_wv.so"};
+const char *const kAddOnNames[] = {"libbass_ape.so", "libbass_flac.so", "libbass_tta.so",
+                                   "libbass_wv.so"};
 const char kNetAgent[] = "DC-Bass Source";
 constexpr BASS_DWORD kNetBufferMs = 5000;
 constexpr BASS_DWORD kNetPrebufferPercent = 133;
@@ -29,7 +31,8 @@ bool Resolve(void *library, const char *name, Fn *fn) {
 
 }  // namespace
 
-CBassSourceStream::CBassSourceStream(HRESULT *hr, CBassSource *filter, const QString &codecDir, const QString &path)
+CBassSourceStream::CBassSourceStream(HRESULT *hr, CBassSource *filter, const QString &codecDir,
+                                     const QString &path)
     : CSeekingSourceStream("Bass Source Stream", filter, "Output") {
     *hr = Bind(codecDir) && OpenFile(path) ? S_OK : E_FAIL;
 }
@@ -45,11 +48,13 @@ CBassSourceStream::~CBassSourceStream() {
 }
 
 bool CBassSourceStream::Bind(const QString &codecDir) {
-    m_bass.library = dlopen(QFile::encodeName(codecDir + kLibraryName).constData(), RTLD_NOW | RTLD_LOCAL);
+    m_bass.library =
+        dlopen(QFile::encodeName(codecDir + kLibraryName).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!m_bass.library)
         return false;
     void *lib = m_bass.library;
-    const bool all = Resolve(lib, "BASS_Init", &m_bass.Init) && Resolve(lib, "BASS_Free", &m_bass.Free) &&
+    const bool all = Resolve(lib, "BASS_Init", &m_bass.Init) &&
+                     Resolve(lib, "BASS_Free", &m_bass.Free) &&
                      Resolve(lib, "BASS_PluginLoad", &m_bass.PluginLoad) &&
                      Resolve(lib, "BASS_MusicLoad", &m_bass.MusicLoad) &&
                      Resolve(lib, "BASS_StreamCreateURL", &m_bass.StreamCreateURL) &&
@@ -108,8 +113,8 @@ bool CBassSourceStream::OpenFile(const QString &path) {
     std::memset(&info, 0, sizeof(info));
     BASS_DWORD frequency = 0;
     const bool ok = m_bass.ChannelGetInfo(m_channel, &info) &&
-                    m_bass.ChannelGetAttributes(m_channel, &frequency, nullptr, nullptr) && info.chans != 0 &&
-                    frequency != 0;
+                    m_bass.ChannelGetAttributes(m_channel, &frequency, nullptr, nullptr) &&
+                    info.chans != 0 && frequency != 0;
     if (!ok) {
         CloseChannel();
         return false;
@@ -144,7 +149,8 @@ HRESULT CBassSourceStream::GetMediaType(CMediaType *mt) {
     return S_OK;
 }
 
-HRESULT CBassSourceStream::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
+HRESULT CBassSourceStream::DecideBufferSize(CMemAllocator *allocator,
+                                            ALLOCATOR_PROPERTIES *request) {
     request->cBuffers = 1;
     request->cbBuffer = kBufferBytes;
     ALLOCATOR_PROPERTIES actual;
@@ -163,7 +169,8 @@ HRESULT CBassSourceStream::FillBuffer(CMediaSample *sample) {
     if (n <= 0)
         return S_FALSE;
     const REFERENCE_TIME duration =
-        m_bytesPerSecond > 0 ? static_cast<REFERENCE_TIME>(n) * kUnitsPerSecond / m_bytesPerSecond : 1024;
+        m_bytesPerSecond > 0 ? static_cast<REFERENCE_TIME>(n) * kUnitsPerSecond / m_bytesPerSecond
+                             : 1024;
     sample->SetActualDataLength(n);
     sample->SetTime(m_sampleTime, m_sampleTime + duration);
     m_sampleTime += duration;
@@ -184,9 +191,10 @@ HRESULT CBassSourceStream::ChangeRate() {
     return S_OK;
 }
 
-HRESULT CBassSourceStream::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
-                                        std::uint32_t stopFlags) {
-    if (currentFlags != AM_SEEKING_NoPositioning && currentFlags != AM_SEEKING_AbsolutePositioning &&
+HRESULT CBassSourceStream::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags,
+                                        REFERENCE_TIME *stop, std::uint32_t stopFlags) {
+    if (currentFlags != AM_SEEKING_NoPositioning &&
+        currentFlags != AM_SEEKING_AbsolutePositioning &&
         currentFlags != AM_SEEKING_RelativePositioning)
         return E_INVALIDARG;
     if ((stopFlags & ~AM_SEEKING_PositioningBitsMask) != 0)
@@ -210,7 +218,8 @@ HRESULT CBassSourceStream::SetPositions(REFERENCE_TIME *current, std::uint32_t c
 }
 
 CBassSource::CBassSource(const QString &codecDir)
-    : CSource("bass source", CLSID_BassSource), m_codecDir(codecDir.isEmpty() ? Paths().codecsDir : codecDir) {}
+    : CSource("bass source", CLSID_BassSource),
+      m_codecDir(codecDir.isEmpty() ? Paths().codecsDir : codecDir) {}
 
 HRESULT CBassSource::Load(const QString &path, const CMediaType *mt) {
     if (GetPinCount() > 0)

@@ -42,7 +42,8 @@ class CBassSourceStream : public CSeekingSourceStream {
 public:
     // Binds the library in codecDir and opens the file; *hr receives E_FAIL
     // when the library, one of its calls or the channel is missing.
-    CBassSourceStream(HRESULT *hr, CBassSource *filter, const QString &codecDir, const QString &path);
+    CBassSourceStream(HRESULT *hr, CBassSource *filter, const QString &codecDir,
+                      const QString &path);
     ~CBassSourceStream() override;
 
     HRESULT GetMediaType(CMediaType *mt) override;

@@ -26,9 +26,13 @@ constexpr std::int64_t kResumeBytes = 32768;
 constexpr double kAheadMs = 5000.0;
 constexpr double kAheadUnits = 5.0e7;
 
-bool NearZero(double v) { return std::fabs(v) <= 1e-6; }
+bool NearZero(double v) {
+    return std::fabs(v) <= 1e-6;
+}
 
-QString NormalPath(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString NormalPath(const QString &path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 }  // namespace
 
@@ -61,12 +65,15 @@ CDShowPlayerWrapper::CDShowPlayerWrapper(const CDownloadBridge *bridge, const QS
               return nullptr;
           return std::make_shared<CDownloadBridgeStatus>(bridge, path);
       }),
-      m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/" : programDir) {}
+      m_programDir(programDir.isEmpty() ? QCoreApplication::applicationDirPath() + "/"
+                                        : programDir) {}
 
 CDShowPlayerWrapper::CDShowPlayerWrapper(DownloadStatusSource downloads, const QString &programDir)
     : m_downloads(std::move(downloads)), m_programDir(programDir) {}
 
-CDShowPlayerWrapper::~CDShowPlayerWrapper() { Uninitialize(); }
+CDShowPlayerWrapper::~CDShowPlayerWrapper() {
+    Uninitialize();
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -97,7 +104,9 @@ bool CDShowPlayerWrapper::Initialize() {
     return true;
 }
 
-bool CDShowPlayerWrapper::Close() { return Uninitialize(); }
+bool CDShowPlayerWrapper::Close() {
+    return Uninitialize();
+}
 
 bool CDShowPlayerWrapper::Reset() {
     Close();
@@ -139,7 +148,9 @@ bool CDShowPlayerWrapper::GraphState(FILTER_STATE *state) {
 
 // ---------------------------------------------------------------- running
 
-bool CDShowPlayerWrapper::Play() { return PlayPause(false); }
+bool CDShowPlayerWrapper::Play() {
+    return PlayPause(false);
+}
 
 bool CDShowPlayerWrapper::PlayPause(bool pause) {
     if (!m_initialized || !m_graph)
@@ -262,29 +273,29 @@ bool CDShowPlayerWrapper::Open(const QString &path, int cueTrack) {
 HRESULT CDShowPlayerWrapper::BuildGraphForKind(const QString &path, int kind) {
     HRESULT hr = E_FAIL;
     switch (kind) {
-    case 1:
-        hr = BuildMpegAudioGraph();
-        break;
-    case 2:
-        m_reader->SetSubtype(MEDIASUBTYPE_Asf);
-        hr = BuildWindowsMediaGraph();
-        break;
-    case 3:
-        m_reader->SetSubtype(MEDIASUBTYPE_WAVE);
-        hr = ConnectParser(m_waveParser, true);
-        break;
-    case 4:
-        m_reader->SetSubtype(MEDIATYPE_Midi);
-        hr = ConnectParser(m_midiParser, true);
-        break;
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-        hr = BuildBassGraph(path);
-        break;
-    default:
-        break;
+        case 1:
+            hr = BuildMpegAudioGraph();
+            break;
+        case 2:
+            m_reader->SetSubtype(MEDIASUBTYPE_Asf);
+            hr = BuildWindowsMediaGraph();
+            break;
+        case 3:
+            m_reader->SetSubtype(MEDIASUBTYPE_WAVE);
+            hr = ConnectParser(m_waveParser, true);
+            break;
+        case 4:
+            m_reader->SetSubtype(MEDIATYPE_Midi);
+            hr = ConnectParser(m_midiParser, true);
+            break;
+        case 5:
+        case 6:
+        case 8:
+        case 10:
+            hr = BuildBassGraph(path);
+            break;
+        default:
+            break;
     }
     if (SUCCEEDED(hr))
         return hr;
@@ -315,7 +326,8 @@ HRESULT CDShowPlayerWrapper::ConnectParser(const FilterPtr &parser, bool render)
     std::vector<CBasePin *> inputs, readerOut;
     CollectPins(parser.get(), PINDIR_INPUT, &inputs);
     CollectPins(m_reader.get(), PINDIR_OUTPUT, &readerOut);
-    hr = inputs.size() == 1 && !readerOut.empty() ? m_graph->ConnectDirect(readerOut[0], inputs[0]) : E_FAIL;
+    hr = inputs.size() == 1 && !readerOut.empty() ? m_graph->ConnectDirect(readerOut[0], inputs[0])
+                                                  : E_FAIL;
     if (FAILED(hr)) {
         m_graph->RemoveFilter(parser);
         return E_FAIL;
@@ -337,7 +349,8 @@ HRESULT CDShowPlayerWrapper::ConnectParser(const FilterPtr &parser, bool render)
 }
 
 HRESULT CDShowPlayerWrapper::ConnectDecoder(const FilterPtr &upstream, const FilterPtr &decoder,
-                                            const std::string &name, const std::vector<FilterPtr> &removeOnFailure) {
+                                            const std::string &name,
+                                            const std::vector<FilterPtr> &removeOnFailure) {
     if (!m_graph || !upstream || !decoder)
         return E_FAIL;
     HRESULT hr = m_graph->AddFilter(decoder, name);
@@ -349,7 +362,8 @@ HRESULT CDShowPlayerWrapper::ConnectDecoder(const FilterPtr &upstream, const Fil
     hr = E_FAIL;
     std::vector<CBasePin *> upstreamOut;
     CollectPins(upstream.get(), PINDIR_OUTPUT, &upstreamOut);
-    auto audio = std::find_if(upstreamOut.begin(), upstreamOut.end(), [this](CBasePin *p) { return IsAudioPin(p); });
+    auto audio = std::find_if(upstreamOut.begin(), upstreamOut.end(),
+                              [this](CBasePin *p) { return IsAudioPin(p); });
     if (audio != upstreamOut.end()) {
         std::vector<CBasePin *> inputs;
         CollectPins(decoder.get(), PINDIR_INPUT, &inputs);
@@ -370,7 +384,8 @@ HRESULT CDShowPlayerWrapper::ConnectDecoder(const FilterPtr &upstream, const Fil
     return hr;
 }
 
-HRESULT CDShowPlayerWrapper::BuildParserAndDecoder(const FilterPtr &parser, const FilterPtr &decoder,
+HRESULT CDShowPlayerWrapper::BuildParserAndDecoder(const FilterPtr &parser,
+                                                   const FilterPtr &decoder,
                                                    const std::string &name) {
     HRESULT hr = ConnectParser(parser, false);
     if (SUCCEEDED(hr)) {
@@ -455,7 +470,8 @@ void CDShowPlayerWrapper::CollectFilters(std::vector<FilterPtr> *filters) {
         *filters = m_graph->EnumFilters();
 }
 
-void CDShowPlayerWrapper::CollectPins(CBaseFilter *filter, PIN_DIRECTION direction, std::vector<CBasePin *> *pins) {
+void CDShowPlayerWrapper::CollectPins(CBaseFilter *filter, PIN_DIRECTION direction,
+                                      std::vector<CBasePin *> *pins) {
     pins->clear();
     if (!filter)
         return;
@@ -475,7 +491,8 @@ void CDShowPlayerWrapper::CollectMediaTypes(CBasePin *pin, std::vector<TypeTripl
 bool CDShowPlayerWrapper::PinHasMajorType(CBasePin *pin, const GUID &majortype) {
     std::vector<TypeTriple> types;
     CollectMediaTypes(pin, &types);
-    return std::any_of(types.begin(), types.end(), [&](const TypeTriple &t) { return t.majortype == majortype; });
+    return std::any_of(types.begin(), types.end(),
+                       [&](const TypeTriple &t) { return t.majortype == majortype; });
 }
 
 bool CDShowPlayerWrapper::IsPcmAudioPin(CBasePin *pin) {
@@ -486,9 +503,13 @@ bool CDShowPlayerWrapper::IsPcmAudioPin(CBasePin *pin) {
     });
 }
 
-bool CDShowPlayerWrapper::IsAudioPin(CBasePin *pin) { return PinHasMajorType(pin, MEDIATYPE_Audio); }
+bool CDShowPlayerWrapper::IsAudioPin(CBasePin *pin) {
+    return PinHasMajorType(pin, MEDIATYPE_Audio);
+}
 
-bool CDShowPlayerWrapper::IsMidiPin(CBasePin *pin) { return PinHasMajorType(pin, MEDIATYPE_Midi); }
+bool CDShowPlayerWrapper::IsMidiPin(CBasePin *pin) {
+    return PinHasMajorType(pin, MEDIATYPE_Midi);
+}
 
 // ---------------------------------------------------------------- polling
 
@@ -529,9 +550,9 @@ PlayerState CDShowPlayerWrapper::GetState() {
     // 32 KB the other rules ask for: nothing more will come to wait for.
     const bool complete = total > 0 && onDisk >= total;
     if (complete ||
-        (onDisk >= kResumeBytes &&
-         (total <= 0 || NearZero(durationMs) ||
-          static_cast<double>(onDisk) / static_cast<double>(total) >= (positionMs + kAheadMs) / durationMs))) {
+        (onDisk >= kResumeBytes && (total <= 0 || NearZero(durationMs) ||
+                                    static_cast<double>(onDisk) / static_cast<double>(total) >=
+                                        (positionMs + kAheadMs) / durationMs))) {
         EndBuffering();
         m_state = Playing;
         return Playing;
@@ -582,7 +603,8 @@ HRESULT CDShowPlayerWrapper::GetTimeMs(double *ms, int which) {
     if (saved != TIME_FORMAT_MEDIA_TIME)
         m_graph->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
     REFERENCE_TIME value = 0;
-    const HRESULT hr = which == 0 ? m_graph->GetDuration(&value) : m_graph->GetCurrentPosition(&value);
+    const HRESULT hr =
+        which == 0 ? m_graph->GetDuration(&value) : m_graph->GetCurrentPosition(&value);
     if (saved != TIME_FORMAT_MEDIA_TIME)
         m_graph->SetTimeFormat(&saved);
     if (FAILED(hr))
@@ -658,8 +680,8 @@ bool CDShowPlayerWrapper::SetPosition(double seconds) {
             m_graph->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
         REFERENCE_TIME current = position;
         m_stream->SetNoWait(true);
-        const HRESULT hr =
-            m_graph->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        const HRESULT hr = m_graph->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr,
+                                                 AM_SEEKING_NoPositioning);
         m_stream->SetNoWait(false);
         if (format != TIME_FORMAT_MEDIA_TIME)
             m_graph->SetTimeFormat(&format);
@@ -710,9 +732,13 @@ int CDShowPlayerWrapper::GetVolume() {
     return m_volume;
 }
 
-bool CDShowPlayerWrapper::SetMute(bool mute) { return mute ? SetVolume(0, true) : true; }
+bool CDShowPlayerWrapper::SetMute(bool mute) {
+    return mute ? SetVolume(0, true) : true;
+}
 
-bool CDShowPlayerWrapper::IsMuted() { return GetVolume() == 0; }
+bool CDShowPlayerWrapper::IsMuted() {
+    return GetVolume() == 0;
+}
 
 bool CDShowPlayerWrapper::SetBalance(int balance) {
     balance = std::clamp(balance, -100, 100);
@@ -733,7 +759,9 @@ int CDShowPlayerWrapper::GetBalance() {
 
 // ---------------------------------------------------------------- visualiser
 
-int CDShowPlayerWrapper::GetChannelCount() { return m_tap ? m_tap->ChannelCount() : 0; }
+int CDShowPlayerWrapper::GetChannelCount() {
+    return m_tap ? m_tap->ChannelCount() : 0;
+}
 
 bool CDShowPlayerWrapper::ReadWaveSlice(float *buffer, int count, int channel) {
     if (!buffer)

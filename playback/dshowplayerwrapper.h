@@ -51,7 +51,8 @@ public:
     // bridge: the online-track download to follow (null: none). The
     // Windows Media library and "codecs/" are looked up in programDir (ends
     // with '/'; empty: the program's folder).
-    explicit CDShowPlayerWrapper(const CDownloadBridge *bridge = nullptr, const QString &programDir = QString());
+    explicit CDShowPlayerWrapper(const CDownloadBridge *bridge = nullptr,
+                                 const QString &programDir = QString());
     // For tools and tests: any download status, and the folder holding the
     // Windows Media library and "codecs/" (ends with '/').
     CDShowPlayerWrapper(DownloadStatusSource downloads, const QString &programDir);
@@ -85,7 +86,8 @@ public:
 
     // Graph building steps.
     virtual HRESULT ConnectParser(const FilterPtr &parser, bool render);
-    virtual HRESULT ConnectDecoder(const FilterPtr &upstream, const FilterPtr &decoder, const std::string &name,
+    virtual HRESULT ConnectDecoder(const FilterPtr &upstream, const FilterPtr &decoder,
+                                   const std::string &name,
                                    const std::vector<FilterPtr> &removeOnFailure);
     virtual HRESULT BuildMpegAudioGraph();
     virtual HRESULT BuildWindowsMediaGraph();
@@ -98,7 +100,8 @@ public:
     virtual HRESULT GetTimeMs(double *ms, int which);
     virtual HRESULT InsertTap(const FilterPtr &tap);
     virtual void CollectFilters(std::vector<FilterPtr> *filters);
-    virtual void CollectPins(CBaseFilter *filter, PIN_DIRECTION direction, std::vector<CBasePin *> *pins);
+    virtual void CollectPins(CBaseFilter *filter, PIN_DIRECTION direction,
+                             std::vector<CBasePin *> *pins);
     struct TypeTriple {
         GUID majortype;
         GUID subtype;
@@ -126,7 +129,8 @@ private:
     void ResetCueSpan() { m_cueStartSec = m_cueEndSec = -1.0; }
     // Graph state with the 10 ms timeout; false when it cannot be read.
     bool GraphState(FILTER_STATE *state);
-    HRESULT BuildParserAndDecoder(const FilterPtr &parser, const FilterPtr &decoder, const std::string &name);
+    HRESULT BuildParserAndDecoder(const FilterPtr &parser, const FilterPtr &decoder,
+                                  const std::string &name);
     HRESULT BuildGraphForKind(const QString &path, int kind);
     void ReleaseObjects();
 

@@ -29,7 +29,8 @@ bool CMediaType::IsPcmAudio() const {
         return true;
     if (wf->wFormatTag == WAVE_FORMAT_EXTENSIBLE && format.size() >= sizeof(WAVEFORMATEXTENSIBLE)) {
         const auto *ext = reinterpret_cast<const WAVEFORMATEXTENSIBLE *>(format.data());
-        return ext->SubFormat == KSDATAFORMAT_SUBTYPE_PCM || ext->SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
+        return ext->SubFormat == KSDATAFORMAT_SUBTYPE_PCM ||
+               ext->SubFormat == KSDATAFORMAT_SUBTYPE_IEEE_FLOAT;
     }
     return false;
 }

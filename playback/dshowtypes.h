@@ -31,8 +31,12 @@ constexpr HRESULT VFW_E_INVALID_DIRECTION = static_cast<HRESULT>(0x80040208);
 constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265);
 constexpr HRESULT VFW_E_SIZENOTSET = static_cast<HRESULT>(0x80040212);
 
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 // Time in 100 ns units ("media time").
 typedef std::int64_t REFERENCE_TIME;
@@ -44,8 +48,12 @@ struct GUID {
     std::uint16_t data3 = 0;
     std::uint8_t data4[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 };
-inline bool operator==(const GUID &a, const GUID &b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-inline bool operator!=(const GUID &a, const GUID &b) { return !(a == b); }
+inline bool operator==(const GUID &a, const GUID &b) {
+    return std::memcmp(&a, &b, sizeof(GUID)) == 0;
+}
+inline bool operator!=(const GUID &a, const GUID &b) {
+    return !(a == b);
+}
 constexpr GUID GUID_NULL{};
 // A type identifier of the form {xxxxxxxx-0000-0010-8000-00AA00389B71}
 // (the four-character-code family shared by major types and wave tags).
@@ -55,9 +63,10 @@ constexpr GUID FourCCGuid(std::uint32_t code) {
 std::string GuidToString(const GUID &g);
 
 // Major types.
-constexpr GUID MEDIATYPE_Audio = FourCCGuid(0x73647561);   // "auds"
-constexpr GUID MEDIATYPE_Midi = FourCCGuid(0x7364696D);    // "mids"
-constexpr GUID MEDIATYPE_Stream{0xE436EB83, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr GUID MEDIATYPE_Audio = FourCCGuid(0x73647561);  // "auds"
+constexpr GUID MEDIATYPE_Midi = FourCCGuid(0x7364696D);   // "mids"
+constexpr GUID MEDIATYPE_Stream{
+    0xE436EB83, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 // Subtypes.
 constexpr GUID MEDIASUBTYPE_PCM = FourCCGuid(0x00000001);
 constexpr GUID MEDIASUBTYPE_IEEE_FLOAT = FourCCGuid(0x00000003);
@@ -66,21 +75,30 @@ constexpr GUID MEDIASUBTYPE_MP3 = FourCCGuid(0x00000055);
 constexpr GUID MEDIASUBTYPE_WMAudioV2 = FourCCGuid(0x00000161);
 constexpr GUID MEDIASUBTYPE_WMAudioV9 = FourCCGuid(0x00000162);
 constexpr GUID MEDIASUBTYPE_WMAudioLossless = FourCCGuid(0x00000163);
-constexpr GUID MEDIASUBTYPE_Asf{0x3DB80F90, 0x9412, 0x11D1, {0xAD, 0xED, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x99}};
-constexpr GUID MEDIASUBTYPE_WAVE{0xE436EB8B, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-constexpr GUID MEDIASUBTYPE_MPEG1Audio{0xE436EB87, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr GUID MEDIASUBTYPE_Asf{
+    0x3DB80F90, 0x9412, 0x11D1, {0xAD, 0xED, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x99}};
+constexpr GUID MEDIASUBTYPE_WAVE{
+    0xE436EB8B, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr GUID MEDIASUBTYPE_MPEG1Audio{
+    0xE436EB87, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 // Compressed audio of this layer's parsers: the format block is a
 // CodecParamsFormat followed by the codec's extra data.
-constexpr GUID MEDIASUBTYPE_QvCompressedAudio{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x01}};
+constexpr GUID MEDIASUBTYPE_QvCompressedAudio{
+    0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x01}};
 // Format types.
-constexpr GUID FORMAT_None{0x0F6417D6, 0xC318, 0x11D0, {0xA4, 0x3F, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID FORMAT_WaveFormatEx{0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
-constexpr GUID FORMAT_QvCodecParams{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x02}};
+constexpr GUID FORMAT_None{
+    0x0F6417D6, 0xC318, 0x11D0, {0xA4, 0x3F, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+constexpr GUID FORMAT_WaveFormatEx{
+    0x05589F81, 0xC356, 0x11CE, {0xBF, 0x01, 0x00, 0xAA, 0x00, 0x55, 0x59, 0x5A}};
+constexpr GUID FORMAT_QvCodecParams{
+    0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x02}};
 // Sub-formats of the extensible wave format.
 constexpr GUID KSDATAFORMAT_SUBTYPE_PCM = FourCCGuid(0x00000001);
 constexpr GUID KSDATAFORMAT_SUBTYPE_IEEE_FLOAT = FourCCGuid(0x00000003);
-constexpr GUID TIME_FORMAT_MEDIA_TIME{0x7B785574, 0x8C82, 0x11CF, {0xBC, 0x0C, 0x00, 0xAA, 0x00, 0xAC, 0x74, 0xF6}};
-constexpr GUID TIME_FORMAT_SAMPLE{0x7B785572, 0x8C82, 0x11CF, {0xBC, 0x0C, 0x00, 0xAA, 0x00, 0xAC, 0x74, 0xF6}};
+constexpr GUID TIME_FORMAT_MEDIA_TIME{
+    0x7B785574, 0x8C82, 0x11CF, {0xBC, 0x0C, 0x00, 0xAA, 0x00, 0xAC, 0x74, 0xF6}};
+constexpr GUID TIME_FORMAT_SAMPLE{
+    0x7B785572, 0x8C82, 0x11CF, {0xBC, 0x0C, 0x00, 0xAA, 0x00, 0xAC, 0x74, 0xF6}};
 
 constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
 constexpr std::uint16_t WAVE_FORMAT_IEEE_FLOAT = 3;

@@ -20,15 +20,14 @@ struct SetSpec {
 
 const std::vector<double> kTenBandsA = {60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
 const std::vector<double> kTenBandsB = {31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
-const std::vector<double> kFifteenBands = {25, 40, 63, 100, 160, 250, 400, 630, 1000, 1600, 2500,
-                                           4000, 6300, 10000, 16000};
-const std::vector<double> kTwentyFiveBands = {20, 31.5, 40, 50, 80, 100, 125, 160, 250,
-                                              315, 400, 500, 800, 1000, 1250, 1600, 2500,
-                                              3150, 4000, 5000, 8000, 10000, 12500, 16000, 20000};
-const std::vector<double> kThirtyOneBands = {20, 25, 31.5, 40, 50, 63, 80, 100, 125, 160, 200,
-                                             250, 315, 400, 500, 630, 800, 1000, 1250, 1600, 2000,
-                                             2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500,
-                                             16000, 20000};
+const std::vector<double> kFifteenBands = {25,   40,   63,   100,  160,  250,   400,  630,
+                                           1000, 1600, 2500, 4000, 6300, 10000, 16000};
+const std::vector<double> kTwentyFiveBands = {
+    20,   31.5, 40,   50,   80,   100,  125,  160,  250,   315,   400,   500,  800,
+    1000, 1250, 1600, 2500, 3150, 4000, 5000, 8000, 10000, 12500, 16000, 20000};
+const std::vector<double> kThirtyOneBands = {
+    20,  25,   31.5, 40,   50,   63,   80,   100,  125,  160,  200,  250,   315,   400,   500,  630,
+    800, 1000, 1250, 1600, 2000, 2500, 3150, 4000, 5000, 6300, 8000, 10000, 12500, 16000, 20000};
 
 // The two low-rate sets, then the same five sets for 44100 and for 48000
 // (SelectSet relies on this order).
@@ -52,7 +51,9 @@ const std::vector<SetSpec> &SetSpecs() {
 
 }  // namespace
 
-CEqualizer::CEqualizer() { InitEqualizer(kEqBands); }
+CEqualizer::CEqualizer() {
+    InitEqualizer(kEqBands);
+}
 
 double CEqualizer::LinearGain(float dB) {
     return 0.2522020785706145518 * std::exp(0.08017836180235399 * dB) - 0.2522020785283656;
@@ -76,8 +77,8 @@ bool CEqualizer::DesignBand(double centre, double octaveWidth, int sampleRate,
         std::fputs("  **** Where are the roots?\n", stdout);
         return false;
     }
-    const double beta = std::min((-l + std::sqrt(discriminant)) / 2,
-                                 (-l - std::sqrt(discriminant)) / 2);
+    const double beta =
+        std::min((-l + std::sqrt(discriminant)) / 2, (-l - std::sqrt(discriminant)) / 2);
     const double alpha = (0.5 - beta) / 2;
     const double gamma = (0.5 + beta) * c0;
     out.beta2 = static_cast<float>(2 * beta);
@@ -93,10 +94,14 @@ int CEqualizer::SelectSet(int sampleRate, int bandCount) {
         return 1;
     const int base = sampleRate == 48000 ? 7 : 2;
     switch (bandCount) {
-    case 15: return base + 2;
-    case 25: return base + 3;
-    case 31: return base + 4;
-    default: return base;  // the 60 Hz … 16 kHz ten-band set
+        case 15:
+            return base + 2;
+        case 25:
+            return base + 3;
+        case 31:
+            return base + 4;
+        default:
+            return base;  // the 60 Hz … 16 kHz ten-band set
     }
 }
 
@@ -172,16 +177,16 @@ void CEqualizer::Process(std::int16_t *samples, int frames, int channels, int sa
                 const EqCoefficients &c = set.bands[static_cast<size_t>(b)];
                 History &h = m_history[b][ch];
                 h.x[m_i] = p;
-                h.y[m_i] = c.alpha2 * (h.x[m_i] - h.x[m_k]) + c.gamma2 * h.y[m_j] -
-                           c.beta2 * h.y[m_k];
+                h.y[m_i] =
+                    c.alpha2 * (h.x[m_i] - h.x[m_k]) + c.gamma2 * h.y[m_j] - c.beta2 * h.y[m_k];
                 out += h.y[m_i] * m_gain[b][ch];
             }
             for (int b = 0; b < bands; ++b) {
                 const EqCoefficients &c = set.bands[static_cast<size_t>(b)];
                 History &h = m_history2[b][ch];
                 h.x[m_i] = out;
-                h.y[m_i] = c.alpha2 * (h.x[m_i] - h.x[m_k]) + c.gamma2 * h.y[m_j] -
-                           c.beta2 * h.y[m_k];
+                h.y[m_i] =
+                    c.alpha2 * (h.x[m_i] - h.x[m_k]) + c.gamma2 * h.y[m_j] - c.beta2 * h.y[m_k];
                 out += h.y[m_i] * m_gain[b][ch];
             }
             m_results[at] = out * 4.0;

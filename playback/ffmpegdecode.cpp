@@ -8,8 +8,8 @@ extern "C" {
 }
 
 #include <chrono>
-#include <mutex>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -26,7 +26,8 @@ void QuietFfmpegLog() {
     std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
 }
 
-CAvioReader::CAvioReader(IAsyncReader *reader, std::function<bool()> retryPending, std::function<bool()> abort)
+CAvioReader::CAvioReader(IAsyncReader *reader, std::function<bool()> retryPending,
+                         std::function<bool()> abort)
     : m_reader(reader), m_retryPending(std::move(retryPending)), m_abort(std::move(abort)) {
     QuietFfmpegLog();
 }
@@ -71,18 +72,18 @@ std::int64_t CAvioReader::Seek(void *opaque, std::int64_t offset, int whence) {
     std::int64_t total = 0;
     self->m_reader->Length(&total, nullptr);
     switch (whence & ~AVSEEK_FORCE) {
-    case AVSEEK_SIZE:
-        return total > 0 ? total : AVERROR(ENOSYS);
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += self->m_position;
-        break;
-    case SEEK_END:
-        offset += total;
-        break;
-    default:
-        return AVERROR(EINVAL);
+        case AVSEEK_SIZE:
+            return total > 0 ? total : AVERROR(ENOSYS);
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            offset += self->m_position;
+            break;
+        case SEEK_END:
+            offset += total;
+            break;
+        default:
+            return AVERROR(EINVAL);
     }
     if (offset < 0)
         return AVERROR(EINVAL);
@@ -97,9 +98,12 @@ void CAvioReader::ClearReadError() {
     }
 }
 
-int CAvioReader::Interrupt(void *opaque) { return static_cast<CAvioReader *>(opaque)->Aborted() ? 1 : 0; }
+int CAvioReader::Interrupt(void *opaque) {
+    return static_cast<CAvioReader *>(opaque)->Aborted() ? 1 : 0;
+}
 
-AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName, AVFormatContext *(*opener)(AVIOContext *)) {
+AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName,
+                                         AVFormatContext *(*opener)(AVIOContext *)) {
     const AVInputFormat *format = nullptr;
     if (demuxerName && !opener) {
         format = av_find_input_format(demuxerName);
@@ -109,8 +113,8 @@ AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName, AVFormatContex
     auto *buffer = static_cast<std::uint8_t *>(av_malloc(kAvioBufferBytes));
     if (!buffer)
         return nullptr;
-    m_avio = avio_alloc_context(buffer, kAvioBufferBytes, 0, this, &CAvioReader::ReadPacket, nullptr,
-                                &CAvioReader::Seek);
+    m_avio = avio_alloc_context(buffer, kAvioBufferBytes, 0, this, &CAvioReader::ReadPacket,
+                                nullptr, &CAvioReader::Seek);
     if (!m_avio) {
         av_free(buffer);
         return nullptr;
@@ -143,24 +147,24 @@ AVFormatContext *CAvioReader::OpenFormat(const char *demuxerName, AVFormatContex
 bool PlainPcmLayout(int codecId, int *bytesPerSample, bool *isFloat) {
     *isFloat = false;
     switch (codecId) {
-    case AV_CODEC_ID_PCM_U8:
-        *bytesPerSample = 1;
-        return true;
-    case AV_CODEC_ID_PCM_S16LE:
-        *bytesPerSample = 2;
-        return true;
-    case AV_CODEC_ID_PCM_S24LE:
-        *bytesPerSample = 3;
-        return true;
-    case AV_CODEC_ID_PCM_S32LE:
-        *bytesPerSample = 4;
-        return true;
-    case AV_CODEC_ID_PCM_F32LE:
-        *bytesPerSample = 4;
-        *isFloat = true;
-        return true;
-    default:
-        return false;
+        case AV_CODEC_ID_PCM_U8:
+            *bytesPerSample = 1;
+            return true;
+        case AV_CODEC_ID_PCM_S16LE:
+            *bytesPerSample = 2;
+            return true;
+        case AV_CODEC_ID_PCM_S24LE:
+            *bytesPerSample = 3;
+            return true;
+        case AV_CODEC_ID_PCM_S32LE:
+            *bytesPerSample = 4;
+            return true;
+        case AV_CODEC_ID_PCM_F32LE:
+            *bytesPerSample = 4;
+            *isFloat = true;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -168,32 +172,33 @@ CMediaType MediaTypeForStream(const AVCodecParameters *par, bool *isPcm) {
     const int channels = par->ch_layout.nb_channels;
     int bytes = 0;
     bool isFloat = false;
-    *isPcm = PlainPcmLayout(par->codec_id, &bytes, &isFloat) && channels > 0 && par->sample_rate > 0;
+    *isPcm =
+        PlainPcmLayout(par->codec_id, &bytes, &isFloat) && channels > 0 && par->sample_rate > 0;
     if (*isPcm)
         return MakePcmMediaType(channels, par->sample_rate, bytes, isFloat);
     CMediaType mt;
     mt.majortype = MEDIATYPE_Audio;
     switch (par->codec_id) {
-    case AV_CODEC_ID_MP3:
-        mt.subtype = MEDIASUBTYPE_MP3;
-        break;
-    case AV_CODEC_ID_MP1:
-    case AV_CODEC_ID_MP2:
-        mt.subtype = MEDIASUBTYPE_MPEG1AudioPayload;
-        break;
-    case AV_CODEC_ID_WMAV1:
-    case AV_CODEC_ID_WMAV2:
-        mt.subtype = MEDIASUBTYPE_WMAudioV2;
-        break;
-    case AV_CODEC_ID_WMAPRO:
-        mt.subtype = MEDIASUBTYPE_WMAudioV9;
-        break;
-    case AV_CODEC_ID_WMALOSSLESS:
-        mt.subtype = MEDIASUBTYPE_WMAudioLossless;
-        break;
-    default:
-        mt.subtype = MEDIASUBTYPE_QvCompressedAudio;
-        break;
+        case AV_CODEC_ID_MP3:
+            mt.subtype = MEDIASUBTYPE_MP3;
+            break;
+        case AV_CODEC_ID_MP1:
+        case AV_CODEC_ID_MP2:
+            mt.subtype = MEDIASUBTYPE_MPEG1AudioPayload;
+            break;
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+            mt.subtype = MEDIASUBTYPE_WMAudioV2;
+            break;
+        case AV_CODEC_ID_WMAPRO:
+            mt.subtype = MEDIASUBTYPE_WMAudioV9;
+            break;
+        case AV_CODEC_ID_WMALOSSLESS:
+            mt.subtype = MEDIASUBTYPE_WMAudioLossless;
+            break;
+        default:
+            mt.subtype = MEDIASUBTYPE_QvCompressedAudio;
+            break;
     }
     mt.formattype = FORMAT_QvCodecParams;
     mt.bFixedSizeSamples = false;
@@ -206,11 +211,13 @@ CMediaType MediaTypeForStream(const AVCodecParameters *par, bool *isPcm) {
     f.bitsPerCodedSample = par->bits_per_coded_sample;
     f.frameSize = par->frame_size;
     f.bitRate = par->bit_rate;
-    f.extraSize = par->extradata_size > 0 && par->extradata_size <= kMaxExtraBytes ? par->extradata_size : 0;
+    f.extraSize =
+        par->extradata_size > 0 && par->extradata_size <= kMaxExtraBytes ? par->extradata_size : 0;
     mt.format.resize(sizeof(f) + static_cast<std::size_t>(f.extraSize));
     std::memcpy(mt.format.data(), &f, sizeof(f));
     if (f.extraSize > 0)
-        std::memcpy(mt.format.data() + sizeof(f), par->extradata, static_cast<std::size_t>(f.extraSize));
+        std::memcpy(mt.format.data() + sizeof(f), par->extradata,
+                    static_cast<std::size_t>(f.extraSize));
     return mt;
 }
 
@@ -223,7 +230,9 @@ int CodecIdOfType(const CMediaType &mt) {
     return f.codecId;
 }
 
-CAudioDecodeCore::CAudioDecodeCore() { QuietFfmpegLog(); }
+CAudioDecodeCore::CAudioDecodeCore() {
+    QuietFfmpegLog();
+}
 
 CAudioDecodeCore::~CAudioDecodeCore() {
     avcodec_free_context(&m_ctx);
@@ -268,10 +277,11 @@ bool CAudioDecodeCore::OpenFromMediaType(const CMediaType &mt) {
     par->frame_size = f.frameSize;
     par->bit_rate = f.bitRate;
     if (f.extraSize > 0) {
-        par->extradata = static_cast<std::uint8_t *>(av_mallocz(static_cast<std::size_t>(f.extraSize) +
-                                                                 AV_INPUT_BUFFER_PADDING_SIZE));
+        par->extradata = static_cast<std::uint8_t *>(
+            av_mallocz(static_cast<std::size_t>(f.extraSize) + AV_INPUT_BUFFER_PADDING_SIZE));
         if (par->extradata) {
-            std::memcpy(par->extradata, mt.format.data() + sizeof(f), static_cast<std::size_t>(f.extraSize));
+            std::memcpy(par->extradata, mt.format.data() + sizeof(f),
+                        static_cast<std::size_t>(f.extraSize));
             par->extradata_size = f.extraSize;
         }
     }
@@ -280,18 +290,22 @@ bool CAudioDecodeCore::OpenFromMediaType(const CMediaType &mt) {
     return ok;
 }
 
-CMediaType CAudioDecodeCore::OutputType() const { return MakePcmMediaType(m_outChannels, m_outRate, 2, false); }
+CMediaType CAudioDecodeCore::OutputType() const {
+    return MakePcmMediaType(m_outChannels, m_outRate, 2, false);
+}
 
 bool CAudioDecodeCore::Convert(AVFrame *frame, std::vector<std::uint8_t> *out) {
     const int channels = frame->ch_layout.nb_channels;
     if (channels <= 0 || frame->sample_rate <= 0 || frame->nb_samples <= 0)
         return true;
-    if (!m_swr || m_swrFormat != frame->format || m_swrRate != frame->sample_rate || m_swrChannels != channels) {
+    if (!m_swr || m_swrFormat != frame->format || m_swrRate != frame->sample_rate ||
+        m_swrChannels != channels) {
         swr_free(&m_swr);
         AVChannelLayout outLayout;
         av_channel_layout_default(&outLayout, m_outChannels);
         if (swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_outRate, &frame->ch_layout,
-                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                nullptr) < 0 ||
             swr_init(m_swr) < 0) {
             swr_free(&m_swr);
             return false;
@@ -307,8 +321,9 @@ bool CAudioDecodeCore::Convert(AVFrame *frame, std::vector<std::uint8_t> *out) {
     const std::size_t oldSize = out->size();
     out->resize(oldSize + static_cast<std::size_t>(maxOut) * frameBytes);
     std::uint8_t *dst = out->data() + oldSize;
-    int done = swr_convert(m_swr, &dst, maxOut, const_cast<const std::uint8_t **>(frame->extended_data),
-                           frame->nb_samples);
+    int done =
+        swr_convert(m_swr, &dst, maxOut, const_cast<const std::uint8_t **>(frame->extended_data),
+                    frame->nb_samples);
     out->resize(oldSize + static_cast<std::size_t>(done > 0 ? done : 0) * frameBytes);
     return true;
 }

@@ -26,7 +26,8 @@ void QuietFfmpegLog();
 // makes both the retries and libavformat's blocking calls give up.
 class CAvioReader {
 public:
-    CAvioReader(IAsyncReader *reader, std::function<bool()> retryPending, std::function<bool()> abort);
+    CAvioReader(IAsyncReader *reader, std::function<bool()> retryPending,
+                std::function<bool()> abort);
     ~CAvioReader();
     CAvioReader(const CAvioReader &) = delete;
     CAvioReader &operator=(const CAvioReader &) = delete;
@@ -34,7 +35,8 @@ public:
     // Opens a format context on the reader: with opener when given (it
     // opens the container over this reader's I/O context), otherwise with
     // the demuxer of that short name (probing when null). Null on failure.
-    AVFormatContext *OpenFormat(const char *demuxerName, AVFormatContext *(*opener)(AVIOContext *) = nullptr);
+    AVFormatContext *OpenFormat(const char *demuxerName,
+                                AVFormatContext *(*opener)(AVIOContext *) = nullptr);
     bool Aborted() const { return m_abort && m_abort(); }
     // Forgets a failed read (end or error flags of the I/O context), so
     // that reading goes on once the bytes have arrived: a probe with the

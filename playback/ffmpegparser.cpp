@@ -11,8 +11,10 @@ namespace {
 // Largest packet delivered; larger ones are skipped as damaged.
 constexpr long kMaxPacketBytes = 1024L * 1024;
 
-constexpr GUID CLSID_MPEG1Splitter{0x336475D0, 0x942A, 0x11CE, {0xA8, 0x70, 0x00, 0xAA, 0x00, 0x2F, 0xEA, 0xB5}};
-constexpr GUID CLSID_WAVEParser{0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+constexpr GUID CLSID_MPEG1Splitter{
+    0x336475D0, 0x942A, 0x11CE, {0xA8, 0x70, 0x00, 0xAA, 0x00, 0x2F, 0xEA, 0xB5}};
+constexpr GUID CLSID_WAVEParser{
+    0xD51BD5A1, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
 
 REFERENCE_TIME ToMediaTime(std::int64_t value, AVRational base) {
     return av_rescale_q(value, base, AVRational{1, static_cast<int>(kUnitsPerSecond)});
@@ -52,14 +54,17 @@ CParserOutputPin::CParserOutputPin(CFFmpegParser *parser, const CMediaType &mt,
     SetDuration(duration);
 }
 
-CParserOutputPin::~CParserOutputPin() { StopThread(); }
+CParserOutputPin::~CParserOutputPin() {
+    StopThread();
+}
 
 HRESULT CParserOutputPin::GetMediaType(CMediaType *mt) {
     *mt = m_mt;
     return S_OK;
 }
 
-HRESULT CParserOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
+HRESULT CParserOutputPin::DecideBufferSize(CMemAllocator *allocator,
+                                           ALLOCATOR_PROPERTIES *request) {
     return RequestBuffers(allocator, request, 4, 64L * 1024);
 }
 
@@ -116,10 +121,13 @@ CFFmpegParser::CFFmpegParser(const std::string &name, const GUID &classId, const
                              const GUID &subtype)
     : CBaseFilter(name, classId), m_demuxerName(demuxerName), m_subtype(subtype), m_input(this) {}
 
-CFFmpegParser::CFFmpegParser(const std::string &name, const GUID &classId, FormatOpener opener, const GUID &subtype)
+CFFmpegParser::CFFmpegParser(const std::string &name, const GUID &classId, FormatOpener opener,
+                             const GUID &subtype)
     : CBaseFilter(name, classId), m_opener(opener), m_subtype(subtype), m_input(this) {}
 
-CFFmpegParser::~CFFmpegParser() { CloseInput(); }
+CFFmpegParser::~CFFmpegParser() {
+    CloseInput();
+}
 
 int CFFmpegParser::GetPinCount() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -203,7 +211,8 @@ void CFFmpegParser::CancelReads(bool cancel) {
         m_reader->EndFlushReads();
 }
 
-HRESULT CFFmpegParser::ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIME *start, REFERENCE_TIME *stop) {
+HRESULT CFFmpegParser::ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIME *start,
+                                  REFERENCE_TIME *stop) {
     if (!m_format)
         return E_UNEXPECTED;
     AVPacket *packet = av_packet_alloc();
@@ -216,9 +225,11 @@ HRESULT CFFmpegParser::ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIM
             continue;
         }
         AVStream *stream = m_format->streams[m_streamIndex];
-        REFERENCE_TIME begin = packet->pts != AV_NOPTS_VALUE ? ToMediaTime(packet->pts, stream->time_base)
-                                                              : m_nextTime;
-        REFERENCE_TIME length = packet->duration > 0 ? ToMediaTime(packet->duration, stream->time_base) : 0;
+        REFERENCE_TIME begin = packet->pts != AV_NOPTS_VALUE
+                                   ? ToMediaTime(packet->pts, stream->time_base)
+                                   : m_nextTime;
+        REFERENCE_TIME length =
+            packet->duration > 0 ? ToMediaTime(packet->duration, stream->time_base) : 0;
         *start = begin;
         *stop = begin + length;
         m_nextTime = *stop;
@@ -241,7 +252,8 @@ HRESULT CFFmpegParser::SeekTo(REFERENCE_TIME position) {
         return E_UNEXPECTED;
     m_io->ClearReadError();
     AVStream *stream = m_format->streams[m_streamIndex];
-    std::int64_t ts = av_rescale_q(position, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
+    std::int64_t ts =
+        av_rescale_q(position, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
     if (av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_ANY) < 0)
         return E_FAIL;
@@ -251,9 +263,11 @@ HRESULT CFFmpegParser::SeekTo(REFERENCE_TIME position) {
 }
 
 FilterPtr CreateMpegAudioSplitter() {
-    return std::make_shared<CFFmpegParser>("MPEG-I Stream Splitter", CLSID_MPEG1Splitter, "mp3", GUID_NULL);
+    return std::make_shared<CFFmpegParser>("MPEG-I Stream Splitter", CLSID_MPEG1Splitter, "mp3",
+                                           GUID_NULL);
 }
 
 FilterPtr CreateWaveParser() {
-    return std::make_shared<CFFmpegParser>("Wave Parser", CLSID_WAVEParser, "wav", MEDIASUBTYPE_WAVE);
+    return std::make_shared<CFFmpegParser>("Wave Parser", CLSID_WAVEParser, "wav",
+                                           MEDIASUBTYPE_WAVE);
 }

@@ -56,10 +56,12 @@ class CFFmpegParser : public CBaseFilter {
 public:
     // demuxerName: libavformat's short name (null: any); subtype: the
     // reader subtype accepted besides none (GUID_NULL: any).
-    CFFmpegParser(const std::string &name, const GUID &classId, const char *demuxerName, const GUID &subtype);
+    CFFmpegParser(const std::string &name, const GUID &classId, const char *demuxerName,
+                  const GUID &subtype);
     // A parser whose container is opened by opener (over this filter's I/O).
     using FormatOpener = AVFormatContext *(*)(AVIOContext *io);
-    CFFmpegParser(const std::string &name, const GUID &classId, FormatOpener opener, const GUID &subtype);
+    CFFmpegParser(const std::string &name, const GUID &classId, FormatOpener opener,
+                  const GUID &subtype);
     ~CFFmpegParser() override;
 
     int GetPinCount() override;
@@ -72,7 +74,8 @@ public:
 
     // Streaming thread of the output pin: reads the next packet of the audio
     // stream. S_FALSE at the end; times in 100 ns from the file start.
-    HRESULT ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIME *start, REFERENCE_TIME *stop);
+    HRESULT ReadPacket(std::vector<std::uint8_t> *data, REFERENCE_TIME *start,
+                       REFERENCE_TIME *stop);
     // Moves the container to a position (the streaming thread is stopped).
     HRESULT SeekTo(REFERENCE_TIME position);
     // Called as the streaming thread starts: earlier failed reads are

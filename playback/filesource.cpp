@@ -13,7 +13,8 @@ extern "C" {
 
 namespace {
 
-constexpr GUID CLSID_FFmpegFileSource{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x20}};
+constexpr GUID CLSID_FFmpegFileSource{
+    0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x20}};
 constexpr long kBufferBytes = 32L * 1024;
 
 }  // namespace
@@ -39,7 +40,8 @@ HRESULT CFFmpegFileSourceStream::GetMediaType(CMediaType *mt) {
     return S_OK;
 }
 
-HRESULT CFFmpegFileSourceStream::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
+HRESULT CFFmpegFileSourceStream::DecideBufferSize(CMemAllocator *allocator,
+                                                  ALLOCATOR_PROPERTIES *request) {
     return RequestBuffers(allocator, request, 4, kBufferBytes);
 }
 
@@ -55,7 +57,8 @@ bool CFFmpegFileSourceStream::Refill() {
             m_drained = true;
             break;
         }
-        if (packet->stream_index == m_streamIndex && !m_decoder->Decode(packet->data, packet->size, &m_pending))
+        if (packet->stream_index == m_streamIndex &&
+            !m_decoder->Decode(packet->data, packet->size, &m_pending))
             m_drained = true;
         av_packet_unref(packet);
     }
@@ -67,11 +70,13 @@ HRESULT CFFmpegFileSourceStream::FillBuffer(CMediaSample *sample) {
     if (m_pendingOffset >= m_pending.size() && !Refill())
         return S_FALSE;
     const long frameBytes = static_cast<long>(m_decoder->OutChannels()) * 2;
-    long chunk = std::min<long>(static_cast<long>(m_pending.size() - m_pendingOffset), sample->GetSize());
+    long chunk =
+        std::min<long>(static_cast<long>(m_pending.size() - m_pendingOffset), sample->GetSize());
     chunk -= chunk % frameBytes;
     if (chunk <= 0)
         return S_FALSE;
-    std::memcpy(sample->GetPointer(), m_pending.data() + m_pendingOffset, static_cast<std::size_t>(chunk));
+    std::memcpy(sample->GetPointer(), m_pending.data() + m_pendingOffset,
+                static_cast<std::size_t>(chunk));
     m_pendingOffset += static_cast<std::size_t>(chunk);
     sample->SetActualDataLength(chunk);
     MarkSample(sample);
@@ -82,7 +87,8 @@ HRESULT CFFmpegFileSourceStream::MoveTo(REFERENCE_TIME start) {
     AVStream *stream = m_format->streams[m_streamIndex];
     std::int64_t ts =
         av_rescale_q(start, AVRational{1, static_cast<int>(kUnitsPerSecond)}, stream->time_base);
-    HRESULT hr = av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0 ? S_OK : E_FAIL;
+    HRESULT hr =
+        av_seek_frame(m_format, m_streamIndex, ts, AVSEEK_FLAG_BACKWARD) >= 0 ? S_OK : E_FAIL;
     m_decoder->Flush();
     m_pending.clear();
     m_pendingOffset = 0;
@@ -111,9 +117,11 @@ HRESULT CFFmpegFileSource::Load(const QString &path) {
     AVStream *stream = format->streams[index];
     REFERENCE_TIME duration = 0;
     if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE)
-        duration = av_rescale_q(stream->duration, stream->time_base, AVRational{1, static_cast<int>(kUnitsPerSecond)});
+        duration = av_rescale_q(stream->duration, stream->time_base,
+                                AVRational{1, static_cast<int>(kUnitsPerSecond)});
     else if (format->duration > 0)
         duration = av_rescale(format->duration, kUnitsPerSecond, AV_TIME_BASE);
-    AddPin(std::make_unique<CFFmpegFileSourceStream>(this, format, index, std::move(decoder), duration));
+    AddPin(std::make_unique<CFFmpegFileSourceStream>(this, format, index, std::move(decoder),
+                                                     duration));
     return S_OK;
 }

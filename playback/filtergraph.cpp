@@ -25,7 +25,8 @@ bool OffersPcm(CBasePin *pin) {
 }  // namespace
 
 CFilterGraph::CFilterGraph()
-    : m_decoders{&CreateMp3Decoder, &CreateWmaDecoder, &CreateMidiSynthesizer, &CreateGeneralAudioDecoder},
+    : m_decoders{&CreateMp3Decoder, &CreateWmaDecoder, &CreateMidiSynthesizer,
+                 &CreateGeneralAudioDecoder},
       m_rendererFactory(&CreateDefaultAudioRenderer) {}
 
 CFilterGraph::~CFilterGraph() {
@@ -34,9 +35,13 @@ CFilterGraph::~CFilterGraph() {
         RemoveFilter(m_filters.back().first.get());
 }
 
-void CFilterGraph::SetDecoderFactories(std::vector<FilterFactory> factories) { m_decoders = std::move(factories); }
+void CFilterGraph::SetDecoderFactories(std::vector<FilterFactory> factories) {
+    m_decoders = std::move(factories);
+}
 
-void CFilterGraph::SetRendererFactory(FilterFactory factory) { m_rendererFactory = std::move(factory); }
+void CFilterGraph::SetRendererFactory(FilterFactory factory) {
+    m_rendererFactory = std::move(factory);
+}
 
 HRESULT CFilterGraph::AddFilter(const FilterPtr &filter, const std::string &name) {
     if (!filter)
@@ -55,7 +60,9 @@ HRESULT CFilterGraph::AddFilter(const FilterPtr &filter, const std::string &name
     return S_OK;
 }
 
-HRESULT CFilterGraph::RemoveFilter(const FilterPtr &filter) { return RemoveFilter(filter.get()); }
+HRESULT CFilterGraph::RemoveFilter(const FilterPtr &filter) {
+    return RemoveFilter(filter.get());
+}
 
 HRESULT CFilterGraph::RemoveFilter(CBaseFilter *filter) {
     auto it = std::find_if(m_filters.begin(), m_filters.end(),
@@ -76,8 +83,9 @@ HRESULT CFilterGraph::RemoveFilter(CBaseFilter *filter) {
         Disconnect(connected);
     }
     keep->JoinFilterGraph(nullptr, std::string());
-    m_filters.erase(std::find_if(m_filters.begin(), m_filters.end(),
-                                 [filter](const auto &entry) { return entry.first.get() == filter; }));
+    m_filters.erase(std::find_if(m_filters.begin(), m_filters.end(), [filter](const auto &entry) {
+        return entry.first.get() == filter;
+    }));
     return S_OK;
 }
 
@@ -106,7 +114,9 @@ HRESULT CFilterGraph::Disconnect(CBasePin *pin) {
     return hr;
 }
 
-HRESULT CFilterGraph::Render(CBasePin *out) { return RenderDepth(out, 0); }
+HRESULT CFilterGraph::Render(CBasePin *out) {
+    return RenderDepth(out, 0);
+}
 
 HRESULT CFilterGraph::RenderDepth(CBasePin *out, int depth) {
     if (!out)
@@ -201,14 +211,16 @@ std::vector<FilterPtr> CFilterGraph::DownstreamFirst() const {
     std::vector<FilterPtr> ordered;
     std::set<CBaseFilter *> placed;
     // A filter is placed once everything its outputs feed is placed.
-    for (std::size_t round = 0; round <= m_filters.size() && ordered.size() < m_filters.size(); ++round) {
+    for (std::size_t round = 0; round <= m_filters.size() && ordered.size() < m_filters.size();
+         ++round) {
         for (const auto &entry : m_filters) {
             CBaseFilter *filter = entry.first.get();
             if (placed.count(filter))
                 continue;
             bool ready = true;
             for (CBasePin *pin : filter->EnumPins()) {
-                CBasePin *peer = pin->QueryDirection() == PINDIR_OUTPUT ? pin->ConnectedTo() : nullptr;
+                CBasePin *peer =
+                    pin->QueryDirection() == PINDIR_OUTPUT ? pin->ConnectedTo() : nullptr;
                 if (peer && !placed.count(peer->Filter()))
                     ready = false;
             }
@@ -229,7 +241,8 @@ HRESULT CFilterGraph::StartFromStopped() {
         m_resumeSeek = false;
         REFERENCE_TIME position = m_stoppedPosition;
         for (IMediaSeeking *seeking : Seekers())
-            seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+            seeking->SetPositions(&position, AM_SEEKING_AbsolutePositioning, nullptr,
+                                  AM_SEEKING_NoPositioning);
     }
     for (const FilterPtr &filter : DownstreamFirst()) {
         HRESULT hr = filter->Pause();
@@ -380,8 +393,8 @@ HRESULT CFilterGraph::GetCurrentPosition(REFERENCE_TIME *position) const {
     return S_OK;
 }
 
-HRESULT CFilterGraph::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
-                                   std::uint32_t stopFlags) {
+HRESULT CFilterGraph::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags,
+                                   REFERENCE_TIME *stop, std::uint32_t stopFlags) {
     std::vector<IMediaSeeking *> seekers = Seekers();
     if (seekers.empty())
         return E_NOTIMPL;
@@ -391,7 +404,8 @@ HRESULT CFilterGraph::SetPositions(REFERENCE_TIME *current, std::uint32_t curren
         if (FAILED(hr))
             result = hr;
     }
-    if (SUCCEEDED(result) && (currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning &&
+    if (SUCCEEDED(result) &&
+        (currentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning &&
         current) {
         m_stoppedPosition = *current;
         if (m_state == State_Stopped)

@@ -14,9 +14,9 @@ enum PlayerState {
     Buffering = 3,  // playing, but paused because the download is behind
     Opened = 4,     // graph built, not yet started
     Playing = 5,
-    Paused = 6,     // paused by the user
-    Seeking = 7,    // only while SetPosition runs
-    Stopped = 8,    // stopped, reached the end, or buffering gave up
+    Paused = 6,   // paused by the user
+    Seeking = 7,  // only while SetPosition runs
+    Stopped = 8,  // stopped, reached the end, or buffering gave up
 };
 
 class CMediaCoreController {

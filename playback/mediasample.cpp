@@ -43,7 +43,8 @@ void CMediaSample::Reset() {
     m_sync = m_discontinuity = false;
 }
 
-HRESULT CMemAllocator::SetProperties(const ALLOCATOR_PROPERTIES &request, ALLOCATOR_PROPERTIES *actual) {
+HRESULT CMemAllocator::SetProperties(const ALLOCATOR_PROPERTIES &request,
+                                     ALLOCATOR_PROPERTIES *actual) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_props = request;
     m_props.cBuffers = std::clamp(request.cBuffers, 1L, 64L);

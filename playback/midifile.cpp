@@ -74,7 +74,8 @@ bool ReadTrack(Reader track, std::vector<TickEvent> *out, std::uint64_t *endTick
             const std::uint8_t type = track.Byte();
             const std::uint32_t length = track.VarLen();
             if (type == 0x51 && length == 3) {
-                out->push_back({tick, static_cast<std::uint32_t>(out->size()), true, track.Be(3), 0, 0, 0});
+                out->push_back(
+                    {tick, static_cast<std::uint32_t>(out->size()), true, track.Be(3), 0, 0, 0});
             } else {
                 track.Skip(length);
                 if (type == 0x2F)
@@ -100,7 +101,8 @@ bool ReadTrack(Reader track, std::vector<TickEvent> *out, std::uint64_t *endTick
         const std::uint8_t data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : track.Byte();
         if (!track.Failed())
             out->push_back({tick, static_cast<std::uint32_t>(out->size()), false, 0, status,
-                            static_cast<std::uint8_t>(data1 & 0x7F), static_cast<std::uint8_t>(data2 & 0x7F)});
+                            static_cast<std::uint8_t>(data1 & 0x7F),
+                            static_cast<std::uint8_t>(data2 & 0x7F)});
     }
     *endTick = std::max(*endTick, tick);
     return true;
@@ -172,7 +174,8 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
         // conversion to 100 ns units: such a file is not played.
         if (timeUs > kMaxMidiTimeUs)
             return false;
-        timeline->events.push_back({static_cast<REFERENCE_TIME>(timeUs * 10), e.status, e.data1, e.data2});
+        timeline->events.push_back(
+            {static_cast<REFERENCE_TIME>(timeUs * 10), e.status, e.data1, e.data2});
     }
     advance(std::max(endTick, lastTick));
     // Without a single note or controller there is nothing to play, and a

@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr GUID CLSID_MIDIParser{0xD51BD5A2, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
+constexpr GUID CLSID_MIDIParser{
+    0xD51BD5A2, 0x7548, 0x11CF, {0xA5, 0x20, 0x00, 0x80, 0xC7, 0x7E, 0xF5, 0x8A}};
 constexpr long kSampleBytes = 64L * 1024;
 
 CMediaType MidiType() {
@@ -49,14 +50,17 @@ CMidiParserOutputPin::CMidiParserOutputPin(CMidiParserFilter *parser, const Midi
     SetDuration(timeline->duration);
 }
 
-CMidiParserOutputPin::~CMidiParserOutputPin() { StopThread(); }
+CMidiParserOutputPin::~CMidiParserOutputPin() {
+    StopThread();
+}
 
 HRESULT CMidiParserOutputPin::GetMediaType(CMediaType *mt) {
     *mt = MidiType();
     return S_OK;
 }
 
-HRESULT CMidiParserOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
+HRESULT CMidiParserOutputPin::DecideBufferSize(CMemAllocator *allocator,
+                                               ALLOCATOR_PROPERTIES *request) {
     return RequestBuffers(allocator, request, 2, kSampleBytes);
 }
 
@@ -86,7 +90,8 @@ HRESULT CMidiParserOutputPin::FillBuffer(CMediaSample *sample) {
         return S_FALSE;
     REFERENCE_TIME end = std::min(m_batchStart + kBatchLength, stop);
     const bool last = end >= stop;
-    const std::size_t capacity = static_cast<std::size_t>(sample->GetSize()) / sizeof(MidiSampleEvent);
+    const std::size_t capacity =
+        static_cast<std::size_t>(sample->GetSize()) / sizeof(MidiSampleEvent);
     std::vector<MidiSampleEvent> batch;
     const auto add = [&](const MidiEvent &e) {
         MidiSampleEvent out{};
@@ -98,9 +103,11 @@ HRESULT CMidiParserOutputPin::FillBuffer(CMediaSample *sample) {
     };
     for (std::size_t i = 0; i < m_chase.size() && batch.size() < capacity; ++i)
         add(m_chase[i]);
-    m_chase.erase(m_chase.begin(), m_chase.begin() + static_cast<std::ptrdiff_t>(std::min(m_chase.size(), capacity)));
+    m_chase.erase(m_chase.begin(), m_chase.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(m_chase.size(), capacity)));
     const std::vector<MidiEvent> &events = m_timeline->events;
-    while (m_cursor < events.size() && (events[m_cursor].time < end || (last && events[m_cursor].time <= end))) {
+    while (m_cursor < events.size() &&
+           (events[m_cursor].time < end || (last && events[m_cursor].time <= end))) {
         if (batch.size() >= capacity) {
             end = events[m_cursor].time;  // the rest goes into the next sample
             break;
@@ -126,9 +133,12 @@ HRESULT CMidiParserOutputPin::MoveTo(REFERENCE_TIME start) {
     return S_OK;
 }
 
-CMidiParserFilter::CMidiParserFilter() : CBaseFilter("MIDI Parser", CLSID_MIDIParser), m_input(this) {}
+CMidiParserFilter::CMidiParserFilter()
+    : CBaseFilter("MIDI Parser", CLSID_MIDIParser), m_input(this) {}
 
-CMidiParserFilter::~CMidiParserFilter() { CloseInput(); }
+CMidiParserFilter::~CMidiParserFilter() {
+    CloseInput();
+}
 
 int CMidiParserFilter::GetPinCount() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -146,7 +156,8 @@ HRESULT CMidiParserFilter::OpenInput(IAsyncReader *reader) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     CloseInput();
     std::int64_t total = 0, available = 0;
-    if (!reader || FAILED(reader->Length(&total, &available)) || total <= 0 || total > kMaxMidiFileBytes)
+    if (!reader || FAILED(reader->Length(&total, &available)) || total <= 0 ||
+        total > kMaxMidiFileBytes)
         return VFW_E_UNSUPPORTED_STREAM;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(total));
     long got = 0;
@@ -172,4 +183,6 @@ void CMidiParserFilter::CloseInput() {
     m_timeline = MidiTimeline();
 }
 
-FilterPtr CreateMidiParser() { return std::make_shared<CMidiParserFilter>(); }
+FilterPtr CreateMidiParser() {
+    return std::make_shared<CMidiParserFilter>();
+}

@@ -14,12 +14,14 @@
 
 namespace {
 
-constexpr GUID CLSID_MidiSynth{0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x30}};
+constexpr GUID CLSID_MidiSynth{
+    0x5176A0D1, 0x2C4E, 0x4F3B, {0x9A, 0x61, 0x0D, 0x2E, 0x7C, 0x11, 0x40, 0x30}};
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
 constexpr long kOutputBytes = 16L * 1024;
-const char *const kSoundFontCandidates[] = {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
-                                            "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
+const char *const kSoundFontCandidates[] = {
+    "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/soundfonts/default.sf2"};
 
 void SilenceFluidLog() {
     static std::once_flag once;
@@ -51,7 +53,8 @@ private:
 
 class CSynthOutputPin : public CBaseOutputPin {
 public:
-    explicit CSynthOutputPin(CBaseFilter *filter) : CBaseOutputPin(filter, "Synthesizer output", "Out") {}
+    explicit CSynthOutputPin(CBaseFilter *filter)
+        : CBaseOutputPin(filter, "Synthesizer output", "Out") {}
     HRESULT CheckMediaType(const CMediaType &mt) override {
         CMediaType mine;
         GetMediaType(0, &mine);
@@ -72,11 +75,14 @@ public:
 
 class CMidiSynth : public CBaseFilter {
 public:
-    CMidiSynth() : CBaseFilter("MIDI Synthesizer", CLSID_MidiSynth), m_input(this), m_output(this) {}
+    CMidiSynth()
+        : CBaseFilter("MIDI Synthesizer", CLSID_MidiSynth), m_input(this), m_output(this) {}
     ~CMidiSynth() override { Close(); }
 
     int GetPinCount() override { return 2; }
-    CBasePin *GetPin(int n) override { return n == 0 ? static_cast<CBasePin *>(&m_input) : n == 1 ? &m_output : nullptr; }
+    CBasePin *GetPin(int n) override {
+        return n == 0 ? static_cast<CBasePin *>(&m_input) : n == 1 ? &m_output : nullptr;
+    }
 
     // Creates the synthesiser with the SoundFont; fails without one.
     HRESULT Open() {
@@ -92,7 +98,8 @@ public:
         fluid_settings_setnum(m_settings, "synth.sample-rate", kRate);
         fluid_settings_setint(m_settings, "synth.threadsafe-api", 0);
         m_synth = new_fluid_synth(m_settings);
-        if (!m_synth || fluid_synth_sfload(m_synth, QFile::encodeName(soundFont).constData(), 1) == FLUID_FAILED) {
+        if (!m_synth || fluid_synth_sfload(m_synth, QFile::encodeName(soundFont).constData(), 1) ==
+                            FLUID_FAILED) {
             CloseLocked();
             return VFW_E_CANNOT_RENDER;
         }
@@ -110,7 +117,8 @@ public:
         std::lock_guard<std::mutex> guard(m_synthLock);
         if (!m_synth)
             return E_UNEXPECTED;
-        const long count = sample.GetActualDataLength() / static_cast<long>(sizeof(MidiSampleEvent));
+        const long count =
+            sample.GetActualDataLength() / static_cast<long>(sizeof(MidiSampleEvent));
         const auto *events = reinterpret_cast<const MidiSampleEvent *>(sample.GetPointer());
         for (long i = 0; i < count; ++i) {
             HRESULT hr = RenderUntil(events[i].time);
@@ -146,32 +154,32 @@ private:
     void Apply(const MidiSampleEvent &e) {
         const int channel = e.status & 0x0F;
         switch (e.status & 0xF0) {
-        case 0x80:
-            fluid_synth_noteoff(m_synth, channel, e.data1);
-            break;
-        case 0x90:
-            if (e.data2 == 0)
+            case 0x80:
                 fluid_synth_noteoff(m_synth, channel, e.data1);
-            else
-                fluid_synth_noteon(m_synth, channel, e.data1, e.data2);
-            break;
-        case 0xA0:
-            fluid_synth_key_pressure(m_synth, channel, e.data1, e.data2);
-            break;
-        case 0xB0:
-            fluid_synth_cc(m_synth, channel, e.data1, e.data2);
-            break;
-        case 0xC0:
-            fluid_synth_program_change(m_synth, channel, e.data1);
-            break;
-        case 0xD0:
-            fluid_synth_channel_pressure(m_synth, channel, e.data1);
-            break;
-        case 0xE0:
-            fluid_synth_pitch_bend(m_synth, channel, e.data1 | (e.data2 << 7));
-            break;
-        default:
-            break;
+                break;
+            case 0x90:
+                if (e.data2 == 0)
+                    fluid_synth_noteoff(m_synth, channel, e.data1);
+                else
+                    fluid_synth_noteon(m_synth, channel, e.data1, e.data2);
+                break;
+            case 0xA0:
+                fluid_synth_key_pressure(m_synth, channel, e.data1, e.data2);
+                break;
+            case 0xB0:
+                fluid_synth_cc(m_synth, channel, e.data1, e.data2);
+                break;
+            case 0xC0:
+                fluid_synth_program_change(m_synth, channel, e.data1);
+                break;
+            case 0xD0:
+                fluid_synth_channel_pressure(m_synth, channel, e.data1);
+                break;
+            case 0xE0:
+                fluid_synth_pitch_bend(m_synth, channel, e.data1 | (e.data2 << 7));
+                break;
+            default:
+                break;
         }
     }
 
@@ -205,9 +213,12 @@ private:
     std::int64_t m_framesRendered = 0;
 };
 
-CSynthInputPin::CSynthInputPin(CMidiSynth *synth) : CBaseInputPin(synth, "Synthesizer input", "In"), m_synth(synth) {}
+CSynthInputPin::CSynthInputPin(CMidiSynth *synth)
+    : CBaseInputPin(synth, "Synthesizer input", "In"), m_synth(synth) {}
 
-HRESULT CSynthInputPin::CompleteConnect(CBasePin *receivePin) { return m_synth->Open(); }
+HRESULT CSynthInputPin::CompleteConnect(CBasePin *receivePin) {
+    return m_synth->Open();
+}
 
 HRESULT CSynthInputPin::BreakConnect() {
     if (CBasePin *peer = m_synth->Output().ConnectedTo()) {
@@ -223,7 +234,9 @@ HRESULT CSynthInputPin::Receive(const SamplePtr &sample) {
     return hr == S_OK ? m_synth->Play(*sample) : hr;
 }
 
-HRESULT CSynthInputPin::EndOfStream() { return m_synth->Output().DeliverEndOfStream(); }
+HRESULT CSynthInputPin::EndOfStream() {
+    return m_synth->Output().DeliverEndOfStream();
+}
 
 HRESULT CSynthInputPin::BeginFlush() {
     CBaseInputPin::BeginFlush();
@@ -246,11 +259,14 @@ HRESULT CSynthInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, do
 QString FindSoundFont() {
     const QByteArray chosen = qgetenv("QVTUNARO_SOUNDFONT");
     if (!chosen.isEmpty())
-        return QFileInfo::exists(QString::fromLocal8Bit(chosen)) ? QString::fromLocal8Bit(chosen) : QString();
+        return QFileInfo::exists(QString::fromLocal8Bit(chosen)) ? QString::fromLocal8Bit(chosen)
+                                                                 : QString();
     for (const char *candidate : kSoundFontCandidates)
         if (QFileInfo::exists(candidate))
             return candidate;
     return QString();
 }
 
-FilterPtr CreateMidiSynthesizer() { return std::make_shared<CMidiSynth>(); }
+FilterPtr CreateMidiSynthesizer() {
+    return std::make_shared<CMidiSynth>();
+}

@@ -32,7 +32,8 @@ public:
     }
     void Close() override {}
 
-    bool Write(const std::int16_t *frames, int frameCount, const std::atomic<bool> &abort) override {
+    bool Write(const std::int16_t *frames, int frameCount,
+               const std::atomic<bool> &abort) override {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             // After an underrun the clock restarts from what was written, so
@@ -50,7 +51,8 @@ public:
         std::unique_lock<std::mutex> lock(m_lock);
         const std::uint64_t generation = m_generation;
         for (;;) {
-            const std::int64_t excess = std::max<std::int64_t>(0, m_writtenUs - PlayedUsLocked()) - kLowWaterUs;
+            const std::int64_t excess =
+                std::max<std::int64_t>(0, m_writtenUs - PlayedUsLocked()) - kLowWaterUs;
             if (excess <= 0 || abort)
                 break;
             if (m_wake.wait_for(lock, std::chrono::microseconds(std::min(excess, kMaxSleepUs)),
@@ -94,7 +96,8 @@ private:
         m_start = Clock::now();
     }
     std::int64_t ElapsedUsLocked() const {
-        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start).count();
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - m_start)
+            .count();
     }
     std::int64_t PlayedUsLocked() const {
         if (m_paused)
@@ -114,4 +117,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CAudioOutput> CreateNullAudioOutput() { return std::make_unique<CNullAudioOutput>(); }
+std::unique_ptr<CAudioOutput> CreateNullAudioOutput() {
+    return std::make_unique<CNullAudioOutput>();
+}

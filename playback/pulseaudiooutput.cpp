@@ -34,7 +34,8 @@ public:
         spec.format = PA_SAMPLE_S16LE;
         spec.rate = static_cast<std::uint32_t>(sampleRate);
         spec.channels = static_cast<std::uint8_t>(channels);
-        const std::uint32_t bytesPerMs = static_cast<std::uint32_t>(sampleRate / 1000 * channels * 2);
+        const std::uint32_t bytesPerMs =
+            static_cast<std::uint32_t>(sampleRate / 1000 * channels * 2);
         pa_buffer_attr attr;
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = bytesPerMs * kBufferMs;
@@ -43,8 +44,8 @@ public:
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
         std::lock_guard<std::mutex> guard(m_lock);
-        m_stream = pa_simple_new(nullptr, "QvTunaro", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, &attr,
-                                 &error);
+        m_stream = pa_simple_new(nullptr, "QvTunaro", PA_STREAM_PLAYBACK, nullptr, "Music", &spec,
+                                 nullptr, &attr, &error);
         m_channels = channels;
         return m_stream != nullptr;
     }
@@ -57,7 +58,8 @@ public:
         }
     }
 
-    bool Write(const std::int16_t *frames, int frameCount, const std::atomic<bool> &abort) override {
+    bool Write(const std::int16_t *frames, int frameCount,
+               const std::atomic<bool> &abort) override {
         for (int done = 0; done < frameCount;) {
             if (abort)
                 return false;
@@ -72,8 +74,10 @@ public:
             // latency queries go on during a blocked write. m_stream only
             // changes in Open and Close, which never overlap a Write.
             if (!m_stream ||
-                pa_simple_write(m_stream, frames + static_cast<std::ptrdiff_t>(done) * m_channels,
-                                static_cast<std::size_t>(n) * static_cast<std::size_t>(m_channels) * 2, &error) < 0)
+                pa_simple_write(
+                    m_stream, frames + static_cast<std::ptrdiff_t>(done) * m_channels,
+                    static_cast<std::size_t>(n) * static_cast<std::size_t>(m_channels) * 2,
+                    &error) < 0)
                 return false;
             done += n;
         }
@@ -127,7 +131,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CAudioOutput> CreatePulseAudioOutput() { return std::make_unique<CPulseAudioOutput>(); }
+std::unique_ptr<CAudioOutput> CreatePulseAudioOutput() {
+    return std::make_unique<CPulseAudioOutput>();
+}
 
 std::unique_ptr<CAudioOutput> CreateDefaultAudioOutput() {
     const char *choice = std::getenv("QVTUNARO_AUDIO");

@@ -2,7 +2,9 @@
 
 CSource::CSource(const std::string &name, const GUID &classId) : CBaseFilter(name, classId) {}
 
-CSource::~CSource() { RemovePins(); }
+CSource::~CSource() {
+    RemovePins();
+}
 
 int CSource::GetPinCount() {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
@@ -28,10 +30,13 @@ void CSource::RemovePins() {
     m_pins.clear();
 }
 
-CSourceStream::CSourceStream(const std::string &objectName, CBaseFilter *filter, const std::string &pinName)
+CSourceStream::CSourceStream(const std::string &objectName, CBaseFilter *filter,
+                             const std::string &pinName)
     : CBaseOutputPin(filter, objectName, pinName) {}
 
-CSourceStream::~CSourceStream() { StopThread(); }
+CSourceStream::~CSourceStream() {
+    StopThread();
+}
 
 HRESULT CSourceStream::GetMediaType(int pos, CMediaType *mt) {
     if (pos != 0)
@@ -64,7 +69,9 @@ HRESULT CSourceStream::Inactive() {
     return CBaseOutputPin::Inactive();
 }
 
-bool CSourceStream::ThreadExists() const { return m_thread.joinable(); }
+bool CSourceStream::ThreadExists() const {
+    return m_thread.joinable();
+}
 
 void CSourceStream::StopThread() {
     m_stopRequested = true;
@@ -103,8 +110,9 @@ void CSourceStream::ThreadProc() {
 HRESULT CSourceSeeking::GetCapabilities(std::uint32_t *capabilities) {
     if (!capabilities)
         return E_POINTER;
-    *capabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
-                    AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
+    *capabilities = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards |
+                    AM_SEEKING_CanSeekBackwards | AM_SEEKING_CanGetStopPos |
+                    AM_SEEKING_CanGetDuration;
     return S_OK;
 }
 
@@ -120,7 +128,9 @@ HRESULT CSourceSeeking::IsFormatSupported(const GUID *format) {
     return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
 }
 
-HRESULT CSourceSeeking::QueryPreferredFormat(GUID *format) { return GetTimeFormat(format); }
+HRESULT CSourceSeeking::QueryPreferredFormat(GUID *format) {
+    return GetTimeFormat(format);
+}
 
 HRESULT CSourceSeeking::GetTimeFormat(GUID *format) {
     if (!format)
@@ -129,7 +139,9 @@ HRESULT CSourceSeeking::GetTimeFormat(GUID *format) {
     return S_OK;
 }
 
-HRESULT CSourceSeeking::IsUsingTimeFormat(const GUID *format) { return IsFormatSupported(format); }
+HRESULT CSourceSeeking::IsUsingTimeFormat(const GUID *format) {
+    return IsFormatSupported(format);
+}
 
 HRESULT CSourceSeeking::SetTimeFormat(const GUID *format) {
     return format && *format == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
@@ -151,10 +163,12 @@ HRESULT CSourceSeeking::GetStopPosition(REFERENCE_TIME *stop) {
     return S_OK;
 }
 
-HRESULT CSourceSeeking::GetCurrentPosition(REFERENCE_TIME *current) { return E_NOTIMPL; }
+HRESULT CSourceSeeking::GetCurrentPosition(REFERENCE_TIME *current) {
+    return E_NOTIMPL;
+}
 
-HRESULT CSourceSeeking::ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat, REFERENCE_TIME source,
-                                          const GUID *sourceFormat) {
+HRESULT CSourceSeeking::ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat,
+                                          REFERENCE_TIME source, const GUID *sourceFormat) {
     if (!target)
         return E_POINTER;
     bool targetOk = !targetFormat || *targetFormat == TIME_FORMAT_MEDIA_TIME;
@@ -165,8 +179,8 @@ HRESULT CSourceSeeking::ConvertTimeFormat(REFERENCE_TIME *target, const GUID *ta
     return S_OK;
 }
 
-HRESULT CSourceSeeking::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
-                                     std::uint32_t stopFlags) {
+HRESULT CSourceSeeking::SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags,
+                                     REFERENCE_TIME *stop, std::uint32_t stopFlags) {
     std::uint32_t currentPos = currentFlags & AM_SEEKING_PositioningBitsMask;
     std::uint32_t stopPos = stopFlags & AM_SEEKING_PositioningBitsMask;
     if ((currentPos && !current) || (stopPos && !stop))

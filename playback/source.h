@@ -66,7 +66,7 @@ public:
 private:
     void ThreadProc();
 
-    std::thread m_thread;            // owned by the application thread
+    std::thread m_thread;  // owned by the application thread
     std::atomic<bool> m_stopRequested{false};
 };
 
@@ -85,8 +85,8 @@ public:
     HRESULT GetDuration(REFERENCE_TIME *duration) override;
     HRESULT GetStopPosition(REFERENCE_TIME *stop) override;
     HRESULT GetCurrentPosition(REFERENCE_TIME *current) override;
-    HRESULT ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat, REFERENCE_TIME source,
-                              const GUID *sourceFormat) override;
+    HRESULT ConvertTimeFormat(REFERENCE_TIME *target, const GUID *targetFormat,
+                              REFERENCE_TIME source, const GUID *sourceFormat) override;
     HRESULT SetPositions(REFERENCE_TIME *current, std::uint32_t currentFlags, REFERENCE_TIME *stop,
                          std::uint32_t stopFlags) override;
     HRESULT GetPositions(REFERENCE_TIME *current, REFERENCE_TIME *stop) override;

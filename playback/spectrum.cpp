@@ -95,10 +95,11 @@ void AccumulateSpectrumLevels(const std::vector<float> &values, int channel, int
         return;
     const int bands = static_cast<int>(levels.size());
     for (int k = 0; k < bands; ++k) {
-        const float v = values[static_cast<size_t>((k * kSpectrumValues / bands) % kSpectrumValues)];
+        const float v =
+            values[static_cast<size_t>((k * kSpectrumValues / bands) % kSpectrumValues)];
         // A zero or negative value has no level; it counts as the floor of "none".
-        const int dB = v > 0 ? static_cast<int>(std::trunc(20.0 * std::log10(v) + 0.5))
-                             : kSpectrumNoLevel;
+        const int dB =
+            v > 0 ? static_cast<int>(std::trunc(20.0 * std::log10(v) + 0.5)) : kSpectrumNoLevel;
         int &level = levels[static_cast<size_t>(k)];
         if (channel == 0)
             level = dB;
@@ -129,6 +130,7 @@ void UpdateSpectrumPeak(SpectrumPeak &peak, int level, int rowCount) {
         return;
     }
     ++peak.fall;
-    peak.level += static_cast<int>(std::trunc(peak.fall * peak.fall * (-0.5 * kSpectrumPeakGravity)));
+    peak.level +=
+        static_cast<int>(std::trunc(peak.fall * peak.fall * (-0.5 * kSpectrumPeakGravity)));
     peak.level = std::max(peak.level, level);
 }

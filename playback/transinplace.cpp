@@ -1,6 +1,7 @@
 #include "playback/transinplace.h"
 
-CTransInPlaceInputPin::CTransInPlaceInputPin(const std::string &objectName, CTransInPlaceFilter *filter,
+CTransInPlaceInputPin::CTransInPlaceInputPin(const std::string &objectName,
+                                             CTransInPlaceFilter *filter,
                                              const std::string &pinName)
     : CBaseInputPin(filter, objectName, pinName), m_transform(filter) {}
 
@@ -25,7 +26,9 @@ HRESULT CTransInPlaceInputPin::GetMediaType(int pos, CMediaType *mt) {
     return S_FALSE;
 }
 
-HRESULT CTransInPlaceInputPin::CompleteConnect(CBasePin *receivePin) { return S_OK; }
+HRESULT CTransInPlaceInputPin::CompleteConnect(CBasePin *receivePin) {
+    return S_OK;
+}
 
 HRESULT CTransInPlaceInputPin::Receive(const SamplePtr &sample) {
     HRESULT hr = CBaseInputPin::Receive(sample);
@@ -57,11 +60,14 @@ HRESULT CTransInPlaceInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME s
     return out->IsConnected() ? out->DeliverNewSegment(start, stop, rate) : S_OK;
 }
 
-CTransInPlaceOutputPin::CTransInPlaceOutputPin(const std::string &objectName, CTransInPlaceFilter *filter,
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(const std::string &objectName,
+                                               CTransInPlaceFilter *filter,
                                                const std::string &pinName)
     : CBaseOutputPin(filter, objectName, pinName), m_transform(filter) {}
 
-HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType &mt) { return m_transform->CheckOutputType(mt); }
+HRESULT CTransInPlaceOutputPin::CheckMediaType(const CMediaType &mt) {
+    return m_transform->CheckOutputType(mt);
+}
 
 HRESULT CTransInPlaceOutputPin::GetMediaType(int pos, CMediaType *mt) {
     CBasePin *in = m_transform->InputPin();
@@ -73,19 +79,22 @@ HRESULT CTransInPlaceOutputPin::GetMediaType(int pos, CMediaType *mt) {
     return S_OK;
 }
 
-HRESULT CTransInPlaceOutputPin::DecideBufferSize(CMemAllocator *allocator, ALLOCATOR_PROPERTIES *request) {
+HRESULT CTransInPlaceOutputPin::DecideBufferSize(CMemAllocator *allocator,
+                                                 ALLOCATOR_PROPERTIES *request) {
     // Samples are passed through; this pin's own allocator is never used.
     return S_OK;
 }
 
-CTransInPlaceFilter::CTransInPlaceFilter(const std::string &name, const GUID &classId, bool modifiesData)
+CTransInPlaceFilter::CTransInPlaceFilter(const std::string &name, const GUID &classId,
+                                         bool modifiesData)
     : CBaseFilter(name, classId), m_modifiesData(modifiesData) {}
 
 CTransInPlaceFilter::~CTransInPlaceFilter() = default;
 
 void CTransInPlaceFilter::CreatePins() {
     m_input = std::make_unique<CTransInPlaceInputPin>("Transform In-Place Input", this, "Input");
-    m_output = std::make_unique<CTransInPlaceOutputPin>("Transform In-Place Output", this, "Output");
+    m_output =
+        std::make_unique<CTransInPlaceOutputPin>("Transform In-Place Output", this, "Output");
 }
 
 CBasePin *CTransInPlaceFilter::GetPin(int n) {
@@ -114,8 +123,8 @@ HRESULT CTransInPlaceFilter::CheckOutputType(const CMediaType &mt) {
     if (!in->IsConnected())
         return CheckInputType(mt);
     const CMediaType &cur = in->ConnectionMediaType();
-    bool same = cur.majortype == mt.majortype && cur.subtype == mt.subtype && cur.formattype == mt.formattype &&
-                cur.format == mt.format;
+    bool same = cur.majortype == mt.majortype && cur.subtype == mt.subtype &&
+                cur.formattype == mt.formattype && cur.format == mt.format;
     return same ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 

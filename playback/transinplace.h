@@ -9,7 +9,8 @@ class CTransInPlaceFilter;
 
 class CTransInPlaceInputPin : public CBaseInputPin {
 public:
-    CTransInPlaceInputPin(const std::string &objectName, CTransInPlaceFilter *filter, const std::string &pinName);
+    CTransInPlaceInputPin(const std::string &objectName, CTransInPlaceFilter *filter,
+                          const std::string &pinName);
     HRESULT CheckMediaType(const CMediaType &mt) override;
     HRESULT GetMediaType(int pos, CMediaType *mt) override;
     HRESULT Receive(const SamplePtr &sample) override;
@@ -25,7 +26,8 @@ protected:
 
 class CTransInPlaceOutputPin : public CBaseOutputPin {
 public:
-    CTransInPlaceOutputPin(const std::string &objectName, CTransInPlaceFilter *filter, const std::string &pinName);
+    CTransInPlaceOutputPin(const std::string &objectName, CTransInPlaceFilter *filter,
+                           const std::string &pinName);
     HRESULT CheckMediaType(const CMediaType &mt) override;
     // Offers the input's connection type once the input is connected.
     HRESULT GetMediaType(int pos, CMediaType *mt) override;

@@ -7,7 +7,8 @@
 namespace {
 
 // {AC0EFFE0-A968-11DD-AD8B-0800200C9A66}
-constexpr GUID CLSID_WaveDataFilter{0xAC0EFFE0, 0xA968, 0x11DD, {0xAD, 0x8B, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
+constexpr GUID CLSID_WaveDataFilter{
+    0xAC0EFFE0, 0xA968, 0x11DD, {0xAD, 0x8B, 0x08, 0x00, 0x20, 0x0C, 0x9A, 0x66}};
 
 std::atomic<int> g_instances{0};
 
@@ -32,7 +33,9 @@ CWaveDataFilter::CWaveDataFilter(CEqualizer *equalizer)
       m_equalizer(equalizer),
       m_instance(++g_instances) {}
 
-int CWaveDataFilter::InstanceCount() { return g_instances.load(); }
+int CWaveDataFilter::InstanceCount() {
+    return g_instances.load();
+}
 
 void CWaveDataFilter::CreatePins() {
     m_input = std::make_unique<CWaveDataInputPin>(this);
@@ -54,8 +57,8 @@ HRESULT CWaveDataFilter::SetCaptureFormat(const CMediaType &mt) {
         return E_FAIL;
     }
     m_bitsPerSample = format->wBitsPerSample;
-    if (!m_capture.SetFormat(format->nChannels, static_cast<int>(format->nSamplesPerSec), format->wBitsPerSample,
-                             format->nBlockAlign))
+    if (!m_capture.SetFormat(format->nChannels, static_cast<int>(format->nSamplesPerSec),
+                             format->wBitsPerSample, format->nBlockAlign))
         return E_FAIL;
     return S_OK;
 }

@@ -13,7 +13,8 @@ HRESULT CreateWindowsMediaDemux(const QString &dir, FilterPtr *filter) {
     if (!filter)
         return E_POINTER;
     filter->reset();
-    void *library = dlopen(QFile::encodeName(dir + kWindowsMediaDemuxLibrary).constData(), RTLD_NOW | RTLD_LOCAL);
+    void *library = dlopen(QFile::encodeName(dir + kWindowsMediaDemuxLibrary).constData(),
+                           RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return REGDB_E_KEYMISSING;
     auto getClass = reinterpret_cast<WmDemuxGetClassObjectFn>(dlsym(library, "DllGetClassObject"));
@@ -26,7 +27,7 @@ HRESULT CreateWindowsMediaDemux(const QString &dir, FilterPtr *filter) {
     auto *demuxClass = static_cast<const WmDemuxClass *>(object);
     if (!demuxClass || demuxClass->version != kWmDemuxVersion || !demuxClass->OpenFormat)
         return E_NOINTERFACE;
-    *filter = std::make_shared<CFFmpegParser>("WM ASF Reader", CLSID_WMFDemux, demuxClass->OpenFormat,
-                                              MEDIASUBTYPE_Asf);
+    *filter = std::make_shared<CFFmpegParser>("WM ASF Reader", CLSID_WMFDemux,
+                                              demuxClass->OpenFormat, MEDIASUBTYPE_Asf);
     return S_OK;
 }

@@ -21,22 +21,20 @@ struct GroupEntry {
     bool docked;
 };
 
-std::vector<GroupEntry> &GroupRegistry()
-{
+std::vector<GroupEntry> &GroupRegistry() {
     static std::vector<GroupEntry> registry;
     return registry;
 }
 
-void Unregister(CAbstractLayoutDialog *window)
-{
+void Unregister(CAbstractLayoutDialog *window) {
     auto &reg = GroupRegistry();
-    reg.erase(std::remove_if(reg.begin(), reg.end(),
-                             [window](const GroupEntry &e) { return e.window == window || !e.window; }),
-              reg.end());
+    reg.erase(
+        std::remove_if(reg.begin(), reg.end(),
+                       [window](const GroupEntry &e) { return e.window == window || !e.window; }),
+        reg.end());
 }
 
-GroupEntry *FindEntry(const CAbstractLayoutDialog *window)
-{
+GroupEntry *FindEntry(const CAbstractLayoutDialog *window) {
     for (GroupEntry &e : GroupRegistry()) {
         if (e.window == window)
             return &e;
@@ -47,24 +45,21 @@ GroupEntry *FindEntry(const CAbstractLayoutDialog *window)
 }  // namespace
 
 CAbstractLayoutDialog::CAbstractLayoutDialog(int layoutId, QWidget *parentWindow)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_layoutId(layoutId),
-      m_parentWindow(parentWindow)
-{
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      m_layoutId(layoutId),
+      m_parentWindow(parentWindow) {
     setMouseTracking(true);
 }
 
-CAbstractLayoutDialog::~CAbstractLayoutDialog()
-{
+CAbstractLayoutDialog::~CAbstractLayoutDialog() {
     Unregister(this);
 }
 
-LayoutRect CAbstractLayoutDialog::WindowRect() const
-{
+LayoutRect CAbstractLayoutDialog::WindowRect() const {
     return LayoutRect::FromQRect(geometry());
 }
 
-void CAbstractLayoutDialog::ReadLayoutFlags()
-{
+void CAbstractLayoutDialog::ReadLayoutFlags() {
     m_resize = m_layout->resize;
     m_mainOfGroup = m_layout->mainOfGroup;
     m_magnetize = m_layout->magnetize || m_mainOfGroup;
@@ -75,18 +70,17 @@ void CAbstractLayoutDialog::ReadLayoutFlags()
     RegisterInGroup();
 }
 
-void CAbstractLayoutDialog::RegisterInGroup()
-{
+void CAbstractLayoutDialog::RegisterInGroup() {
     Unregister(this);
     if (m_group != kUnset && m_group >= 0)
         GroupRegistry().push_back({this, m_group, WindowRect(), false});
 }
 
-bool CAbstractLayoutDialog::Create(const QRect &restoreRect)
-{
+bool CAbstractLayoutDialog::Create(const QRect &restoreRect) {
     m_layout = FindLayout(m_layoutId);
     if (!m_layout) {
-        ShowMessage(QStringLiteral("加载窗口布局信息失败。@@"), QString(), MessageIcon::Information);
+        ShowMessage(QStringLiteral("加载窗口布局信息失败。@@"), QString(),
+                    MessageIcon::Information);
         return false;
     }
     ReadLayoutFlags();
@@ -121,8 +115,7 @@ bool CAbstractLayoutDialog::Create(const QRect &restoreRect)
     return true;
 }
 
-void CAbstractLayoutDialog::ApplyLayout()
-{
+void CAbstractLayoutDialog::ApplyLayout() {
     CLayoutInfo *layout = FindLayout(m_layoutId);
     if (!layout)
         return;
@@ -147,8 +140,7 @@ void CAbstractLayoutDialog::ApplyLayout()
     }
 }
 
-void CAbstractLayoutDialog::RebuildRegion(const QSize &size)
-{
+void CAbstractLayoutDialog::RebuildRegion(const QSize &size) {
     if (!m_layout)
         return;
     m_region = BuildWindowRegion(
@@ -164,8 +156,7 @@ void CAbstractLayoutDialog::RebuildRegion(const QSize &size)
         setMask(m_region);
 }
 
-void CAbstractLayoutDialog::PaintBackground(QPainter &painter)
-{
+void CAbstractLayoutDialog::PaintBackground(QPainter &painter) {
     if (!m_layout)
         return;
     const int w = width(), h = height();
@@ -180,26 +171,24 @@ void CAbstractLayoutDialog::PaintBackground(QPainter &painter)
     }
 }
 
-void CAbstractLayoutDialog::paintEvent(QPaintEvent *)
-{
+void CAbstractLayoutDialog::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     PaintBackground(painter);
 }
 
 CComponentInfo *CAbstractLayoutDialog::BindComponent(QWidget *control, const QString &id,
-                                                     const QSize &natural)
-{
+                                                     const QSize &natural) {
     CComponentInfo *component = FindComponent(m_layout, id);
     if (!component || !control)
         return component;
-    control->setGeometry(ComputeItemRect(width(), height(), *component, natural.width(), natural.height()));
+    control->setGeometry(
+        ComputeItemRect(width(), height(), *component, natural.width(), natural.height()));
     control->setVisible(!component->IsHidden());
     return component;
 }
 
 void CAbstractLayoutDialog::CollectGroupPeers(std::vector<QPointer<CAbstractLayoutDialog>> &peers,
-                                              int group)
-{
+                                              int group) {
     peers.clear();
     for (GroupEntry &e : GroupRegistry()) {
         if (!e.window || e.window == this || e.group != group)
@@ -212,8 +201,7 @@ void CAbstractLayoutDialog::CollectGroupPeers(std::vector<QPointer<CAbstractLayo
 
 void CAbstractLayoutDialog::CollectDockedWindows(
     std::vector<QPointer<CAbstractLayoutDialog>> &docked,
-    const std::vector<QPointer<CAbstractLayoutDialog>> &peers)
-{
+    const std::vector<QPointer<CAbstractLayoutDialog>> &peers) {
     docked.clear();
     std::vector<LayoutRect> rects;
     std::vector<bool> visible;
@@ -228,14 +216,12 @@ void CAbstractLayoutDialog::CollectDockedWindows(
     }
 }
 
-void CAbstractLayoutDialog::OnHueChanged(int)
-{
+void CAbstractLayoutDialog::OnHueChanged(int) {
     ArrangeComponents(false, true);
     update();
 }
 
-void CAbstractLayoutDialog::mousePressEvent(QMouseEvent *event)
-{
+void CAbstractLayoutDialog::mousePressEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !m_layout)
         return QWidget::mousePressEvent(event);
     m_buttonDown = true;
@@ -257,22 +243,31 @@ void CAbstractLayoutDialog::mousePressEvent(QMouseEvent *event)
     grabMouse();
 }
 
-void CAbstractLayoutDialog::mouseMoveEvent(QMouseEvent *event)
-{
+void CAbstractLayoutDialog::mouseMoveEvent(QMouseEvent *event) {
     if (!m_buttonDown) {
         if (!m_resize)
             return;
         const QPoint pos = event->position().toPoint();
         switch (HitResizeZone(pos.x(), pos.y(), width(), height(), m_edgeZone)) {
-        case kZoneTopLeft:
-        case kZoneBottomRight: setCursor(Qt::SizeFDiagCursor); break;
-        case kZoneTopRight:
-        case kZoneBottomLeft: setCursor(Qt::SizeBDiagCursor); break;
-        case kZoneLeft:
-        case kZoneRight: setCursor(Qt::SizeHorCursor); break;
-        case kZoneTop:
-        case kZoneBottom: setCursor(Qt::SizeVerCursor); break;
-        default: setCursor(Qt::ArrowCursor); break;
+            case kZoneTopLeft:
+            case kZoneBottomRight:
+                setCursor(Qt::SizeFDiagCursor);
+                break;
+            case kZoneTopRight:
+            case kZoneBottomLeft:
+                setCursor(Qt::SizeBDiagCursor);
+                break;
+            case kZoneLeft:
+            case kZoneRight:
+                setCursor(Qt::SizeHorCursor);
+                break;
+            case kZoneTop:
+            case kZoneBottom:
+                setCursor(Qt::SizeVerCursor);
+                break;
+            default:
+                setCursor(Qt::ArrowCursor);
+                break;
         }
         return;
     }
@@ -282,14 +277,12 @@ void CAbstractLayoutDialog::mouseMoveEvent(QMouseEvent *event)
         MoveDrag(event->globalPosition().toPoint());
 }
 
-LayoutRect CAbstractLayoutDialog::WorkArea() const
-{
+LayoutRect CAbstractLayoutDialog::WorkArea() const {
     const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen();
     return s ? LayoutRect::FromQRect(s->availableGeometry()) : LayoutRect{};
 }
 
-void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos)
-{
+void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos) {
     setCursor(Qt::ArrowCursor);
     const QPoint delta = globalPos - m_lastCursor;
     m_lastCursor = globalPos;
@@ -316,13 +309,13 @@ void CAbstractLayoutDialog::MoveDrag(const QPoint &globalPos)
         m_lastCursor += snap;
     }
     m_moveToggle = !m_moveToggle;
-    const bool burst = std::abs(delta.x()) > kMoveBurstPixels || std::abs(delta.y()) > kMoveBurstPixels;
+    const bool burst =
+        std::abs(delta.x()) > kMoveBurstPixels || std::abs(delta.y()) > kMoveBurstPixels;
     if (m_moveToggle || burst)
         CommitMove();
 }
 
-std::vector<LayoutRect> CAbstractLayoutDialog::UndockedPeerRects() const
-{
+std::vector<LayoutRect> CAbstractLayoutDialog::UndockedPeerRects() const {
     std::vector<LayoutRect> rects;
     for (const auto &peer : m_peers) {
         if (peer && std::find(m_docked.begin(), m_docked.end(), peer) == m_docked.end())
@@ -331,8 +324,7 @@ std::vector<LayoutRect> CAbstractLayoutDialog::UndockedPeerRects() const
     return rects;
 }
 
-void CAbstractLayoutDialog::CommitMove()
-{
+void CAbstractLayoutDialog::CommitMove() {
     if (WindowRect() != m_dragRect)
         move(m_dragRect.left, m_dragRect.top);
     for (size_t i = 0; i < m_docked.size() && i < m_dockedRects.size(); ++i) {
@@ -341,8 +333,7 @@ void CAbstractLayoutDialog::CommitMove()
     }
 }
 
-void CAbstractLayoutDialog::Resize(const QPoint &globalPos)
-{
+void CAbstractLayoutDialog::Resize(const QPoint &globalPos) {
     const QPoint delta = globalPos - m_lastCursor;
     m_lastCursor = globalPos;
     const SizeLimits limits = SizeLimits::FromLayout(*m_layout);
@@ -360,8 +351,7 @@ void CAbstractLayoutDialog::Resize(const QPoint &globalPos)
         m_resizeTimer.start(kResizeTimerMs, this);
 }
 
-void CAbstractLayoutDialog::ApplyPendingRect()
-{
+void CAbstractLayoutDialog::ApplyPendingRect() {
     if (m_dragRect == m_appliedRect)
         return;
     m_appliedRect = m_dragRect;
@@ -375,16 +365,14 @@ void CAbstractLayoutDialog::ApplyPendingRect()
     update();
 }
 
-void CAbstractLayoutDialog::timerEvent(QTimerEvent *event)
-{
+void CAbstractLayoutDialog::timerEvent(QTimerEvent *event) {
     if (event->timerId() != m_resizeTimer.timerId())
         return QWidget::timerEvent(event);
     m_resizeTimer.stop();
     ApplyPendingRect();
 }
 
-void CAbstractLayoutDialog::mouseReleaseEvent(QMouseEvent *event)
-{
+void CAbstractLayoutDialog::mouseReleaseEvent(QMouseEvent *event) {
     if (event->button() != Qt::LeftButton || !m_buttonDown)
         return QWidget::mouseReleaseEvent(event);
     m_buttonDown = false;
@@ -400,18 +388,17 @@ void CAbstractLayoutDialog::mouseReleaseEvent(QMouseEvent *event)
         entry->rect = m_dragRect;
 }
 
-void CAbstractLayoutDialog::keyPressEvent(QKeyEvent *event)
-{
+void CAbstractLayoutDialog::keyPressEvent(QKeyEvent *event) {
     // No layout window closes by Enter or Escape.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
         event->accept();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void CAbstractLayoutDialog::PlaceBesideParentWindow()
-{
+void CAbstractLayoutDialog::PlaceBesideParentWindow() {
     if (!m_child || !m_layout || !m_parentWindow)
         return;
     const std::optional<QPoint> pos =
@@ -420,19 +407,19 @@ void CAbstractLayoutDialog::PlaceBesideParentWindow()
         move(*pos);
 }
 
-void CAbstractLayoutDialog::showEvent(QShowEvent *event)
-{
+void CAbstractLayoutDialog::showEvent(QShowEvent *event) {
     PlaceBesideParentWindow();
     QWidget::showEvent(event);
 }
 
-void CAbstractLayoutDialog::moveEvent(QMoveEvent *event)
-{
+void CAbstractLayoutDialog::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
-    if (m_adjusting || m_buttonDown || !m_layout || !m_parentWindow || m_layout->autoAdjust == kUnset)
+    if (m_adjusting || m_buttonDown || !m_layout || !m_parentWindow ||
+        m_layout->autoAdjust == kUnset)
         return;
-    const std::optional<QPoint> pos = KeepBesideParent(
-        m_layout->autoAdjust, WindowRect(), LayoutRect::FromQRect(m_parentWindow->geometry()), WorkArea());
+    const std::optional<QPoint> pos =
+        KeepBesideParent(m_layout->autoAdjust, WindowRect(),
+                         LayoutRect::FromQRect(m_parentWindow->geometry()), WorkArea());
     if (pos && *pos != geometry().topLeft()) {
         m_adjusting = true;
         move(*pos);

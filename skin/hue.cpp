@@ -8,29 +8,38 @@ bool g_hasMatrix = false;
 HueMatrix g_matrix{};
 int g_buildCount = 0;
 
-int ClampChannel(double value)
-{
+int ClampChannel(double value) {
     // Truncated toward zero, then clamped to a byte.
     const int v = static_cast<int>(value);
     return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 }  // namespace
 
-HueMatrix MakeHueMatrix(int angle)
-{
+HueMatrix MakeHueMatrix(int angle) {
     const double radians = angle * M_PI / 180.0;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     return HueMatrix{
-        0.213 + c * 0.787 - s * 0.213, 0.715 - c * 0.715 - s * 0.715, 0.072 - c * 0.072 + s * 0.928, 0,
-        0.213 - c * 0.213 + s * 0.143, 0.715 + c * 0.285 + s * 0.140, 0.072 - c * 0.072 - s * 0.283, 0,
-        0.213 - c * 0.213 - s * 0.787, 0.715 - c * 0.715 + s * 0.715, 0.072 + c * 0.928 + s * 0.072, 0,
-        0,                             0,                             0,                             1,
+        0.213 + c * 0.787 - s * 0.213,
+        0.715 - c * 0.715 - s * 0.715,
+        0.072 - c * 0.072 + s * 0.928,
+        0,
+        0.213 - c * 0.213 + s * 0.143,
+        0.715 + c * 0.285 + s * 0.140,
+        0.072 - c * 0.072 - s * 0.283,
+        0,
+        0.213 - c * 0.213 - s * 0.787,
+        0.715 - c * 0.715 + s * 0.715,
+        0.072 + c * 0.928 + s * 0.072,
+        0,
+        0,
+        0,
+        0,
+        1,
     };
 }
 
-void SetHueAngle(int angle)
-{
+void SetHueAngle(int angle) {
     if (angle == g_angle && (g_hasMatrix || angle == 0))
         return;
     g_angle = angle;
@@ -43,12 +52,17 @@ void SetHueAngle(int angle)
     ++g_buildCount;
 }
 
-int HueAngle() { return g_angle; }
-bool HasHueMatrix() { return g_hasMatrix; }
-int HueMatrixBuildCount() { return g_buildCount; }
+int HueAngle() {
+    return g_angle;
+}
+bool HasHueMatrix() {
+    return g_hasMatrix;
+}
+int HueMatrixBuildCount() {
+    return g_buildCount;
+}
 
-ColorRef TintColor(ColorRef color)
-{
+ColorRef TintColor(ColorRef color) {
     if (color == kNoColor || !g_hasMatrix)
         return color;
     const double r = ColorRefRed(color), g = ColorRefGreen(color), b = ColorRefBlue(color);
@@ -58,8 +72,7 @@ ColorRef TintColor(ColorRef color)
                         ClampChannel(m[8] * r + m[9] * g + m[10] * b));
 }
 
-void TintImagePixels(QImage &image, const HueMatrix &m)
-{
+void TintImagePixels(QImage &image, const HueMatrix &m) {
     if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_RGB32)
         return;
     const int height = image.height();
@@ -76,8 +89,7 @@ void TintImagePixels(QImage &image, const HueMatrix &m)
     }
 }
 
-void TintImagePixels(QImage &image)
-{
+void TintImagePixels(QImage &image) {
     if (g_hasMatrix)
         TintImagePixels(image, g_matrix);
 }

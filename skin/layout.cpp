@@ -19,14 +19,12 @@ std::map<int, std::unique_ptr<CLayoutInfo>> g_layouts;
 QString g_skinsRoot;
 QStringList g_unresolvedStyles;
 
-void DefaultLoadFailure(const QString &)
-{
+void DefaultLoadFailure(const QString &) {
     ShowMessage(QStringLiteral("加载XML资源失败。-_-//"), QString(), MessageIcon::Information);
     std::exit(-1);
 }
 
-SkinLoadFailureHandler &FailureHandler()
-{
+SkinLoadFailureHandler &FailureHandler() {
     static SkinLoadFailureHandler handler = DefaultLoadFailure;
     return handler;
 }
@@ -38,17 +36,14 @@ struct DocumentContext {
     QString folder;
     QString fileTitle;
 
-    QString Attr(XmlNode node, const char *name) const
-    {
+    QString Attr(XmlNode node, const char *name) const {
         return CXmlParser::GetAttribute(node, QLatin1String(name));
     }
     int IntAttr(XmlNode node, const char *name) const { return ParseLayoutInt(Attr(node, name)); }
-    bool BoolAttr(XmlNode node, const char *name, bool def = false) const
-    {
+    bool BoolAttr(XmlNode node, const char *name, bool def = false) const {
         return ParseLayoutBool(Attr(node, name), def);
     }
-    QString PathAttr(XmlNode node, const char *name) const
-    {
+    QString PathAttr(XmlNode node, const char *name) const {
         const QString text = Attr(node, name);
         if (text.isEmpty())
             return QString();
@@ -56,8 +51,7 @@ struct DocumentContext {
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
         return folder + relative;
     }
-    void ReadGeometry(XmlNode node, CItemGeometry &g) const
-    {
+    void ReadGeometry(XmlNode node, CItemGeometry &g) const {
         g.left = IntAttr(node, "left");
         g.top = IntAttr(node, "top");
         g.right = IntAttr(node, "right");
@@ -67,8 +61,7 @@ struct DocumentContext {
         g.align = ParseLayoutAlign(Attr(node, "align"));
         g.valign = ParseLayoutAlign(Attr(node, "valign"));
     }
-    CResourceInfo ReadResource(XmlNode node) const
-    {
+    CResourceInfo ReadResource(XmlNode node) const {
         CResourceInfo r;
         ReadGeometry(node, r);
         r.id = Attr(node, "id");
@@ -79,8 +72,7 @@ struct DocumentContext {
     }
     // `prop` and `resource` children of node into the maps, in document
     // order (a later id replaces an earlier one).
-    void ReadMaps(XmlNode node, PropertyMap &props, ResourceMap &resources) const
-    {
+    void ReadMaps(XmlNode node, PropertyMap &props, ResourceMap &resources) const {
         XmlNodeListPtr children = xml->SelectNodes(node, QStringLiteral("prop|resource"));
         for (int i = 0; children && i < children->length(); ++i) {
             XmlNode child = children->item(i);
@@ -92,17 +84,16 @@ struct DocumentContext {
             }
         }
     }
-    QStringList ResolveStyleRefs(const QString &ref) const
-    {
+    QStringList ResolveStyleRefs(const QString &ref) const {
         QStringList names;
         for (const QString &piece : ref.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            names << (piece.contains(QLatin1Char('.')) ? piece : fileTitle + QLatin1Char('.') + piece);
+            names << (piece.contains(QLatin1Char('.')) ? piece
+                                                       : fileTitle + QLatin1Char('.') + piece);
         return names;
     }
 };
 
-void AddComponent(std::vector<CComponentInfo> &list, CComponentInfo component)
-{
+void AddComponent(std::vector<CComponentInfo> &list, CComponentInfo component) {
     for (CComponentInfo &existing : list) {
         if (existing.id == component.id) {
             existing = std::move(component);
@@ -112,8 +103,7 @@ void AddComponent(std::vector<CComponentInfo> &list, CComponentInfo component)
     list.push_back(std::move(component));
 }
 
-void ReadComponent(const DocumentContext &doc, XmlNode node, std::vector<CComponentInfo> &list)
-{
+void ReadComponent(const DocumentContext &doc, XmlNode node, std::vector<CComponentInfo> &list) {
     CComponentInfo c;
     doc.ReadGeometry(node, c);
     c.id = doc.Attr(node, "id");
@@ -135,8 +125,7 @@ void ReadComponent(const DocumentContext &doc, XmlNode node, std::vector<CCompon
         ReadComponent(doc, nested->item(i), list);
 }
 
-std::unique_ptr<CLayoutInfo> ReadLayout(const DocumentContext &doc, XmlNode node)
-{
+std::unique_ptr<CLayoutInfo> ReadLayout(const DocumentContext &doc, XmlNode node) {
     CXmlParser &xml = *doc.xml;
     auto layout = std::make_unique<CLayoutInfo>();
     CLayoutInfo &l = *layout;
@@ -195,31 +184,26 @@ std::unique_ptr<CLayoutInfo> ReadLayout(const DocumentContext &doc, XmlNode node
 namespace {
 // Coordinates beyond any screen are clamped to this magnitude.
 constexpr long long kMaxCoordinate = 1 << 24;
-int ClampCoordinate(long long v)
-{
+int ClampCoordinate(long long v) {
     return static_cast<int>(std::clamp(v, -kMaxCoordinate, kMaxCoordinate));
 }
 }  // namespace
 
-QString SkinsRoot()
-{
+QString SkinsRoot() {
     return g_skinsRoot.isEmpty() ? Paths().skinsDir : g_skinsRoot;
 }
 
-void SetSkinsRoot(const QString &dir)
-{
+void SetSkinsRoot(const QString &dir) {
     g_skinsRoot = dir.isEmpty() ? QString() : WithTrailingSlash(dir);
 }
 
-SkinLoadFailureHandler SetSkinLoadFailureHandler(SkinLoadFailureHandler handler)
-{
+SkinLoadFailureHandler SetSkinLoadFailureHandler(SkinLoadFailureHandler handler) {
     SkinLoadFailureHandler old = FailureHandler();
     FailureHandler() = handler ? std::move(handler) : SkinLoadFailureHandler(DefaultLoadFailure);
     return old;
 }
 
-bool LoadSkinFolder(const QString &folder, StyleRegistry &styles)
-{
+bool LoadSkinFolder(const QString &folder, StyleRegistry &styles) {
     const QDir dir(folder);
     if (!dir.exists())
         return true;
@@ -260,8 +244,7 @@ bool LoadSkinFolder(const QString &folder, StyleRegistry &styles)
     return true;
 }
 
-void FoldStyles(const StyleRegistry &styles)
-{
+void FoldStyles(const StyleRegistry &styles) {
     g_unresolvedStyles.clear();
     for (auto &entry : g_layouts) {
         for (CComponentInfo &c : entry.second->components) {
@@ -274,7 +257,8 @@ void FoldStyles(const StyleRegistry &styles)
             for (const QString &name : c.styleRefs) {
                 auto it = styles.constFind(name);
                 if (it == styles.constEnd()) {
-                    g_unresolvedStyles << QStringLiteral("%1:%2:%3").arg(entry.first).arg(c.id, name);
+                    g_unresolvedStyles
+                        << QStringLiteral("%1:%2:%3").arg(entry.first).arg(c.id, name);
                     continue;
                 }
                 for (auto r = it->resources.cbegin(); r != it->resources.cend(); ++r)
@@ -290,13 +274,11 @@ void FoldStyles(const StyleRegistry &styles)
     }
 }
 
-QStringList UnresolvedStyleRefs()
-{
+QStringList UnresolvedStyleRefs() {
     return g_unresolvedStyles;
 }
 
-bool LoadSkin(const QString &skinFolderName)
-{
+bool LoadSkin(const QString &skinFolderName) {
     ClearLayouts();
     ClearSkinImageCache();
     StyleRegistry styles;
@@ -308,14 +290,12 @@ bool LoadSkin(const QString &skinFolderName)
     return ok;
 }
 
-CLayoutInfo *FindLayout(int id)
-{
+CLayoutInfo *FindLayout(int id) {
     auto it = g_layouts.find(id);
     return it == g_layouts.end() ? nullptr : it->second.get();
 }
 
-CComponentInfo *FindComponent(CLayoutInfo *layout, const QString &id)
-{
+CComponentInfo *FindComponent(CLayoutInfo *layout, const QString &id) {
     if (!layout)
         return nullptr;
     for (CComponentInfo &c : layout->components) {
@@ -325,8 +305,7 @@ CComponentInfo *FindComponent(CLayoutInfo *layout, const QString &id)
     return nullptr;
 }
 
-std::vector<int> LayoutIds()
-{
+std::vector<int> LayoutIds() {
     std::vector<int> ids;
     ids.reserve(g_layouts.size());
     for (const auto &entry : g_layouts)
@@ -334,22 +313,19 @@ std::vector<int> LayoutIds()
     return ids;
 }
 
-void RetintLayoutColors()
-{
+void RetintLayoutColors() {
     for (auto &entry : g_layouts) {
         for (CBackgroundItem &bg : entry.second->bgItems)
             bg.shiftedBackgroundColor = TintColor(bg.backgroundColor);
     }
 }
 
-void ClearLayouts()
-{
+void ClearLayouts() {
     g_layouts.clear();
 }
 
 QRect ComputeItemRect(int parentWidth, int parentHeight, CItemGeometry &item, int defaultWidth,
-                      int defaultHeight)
-{
+                      int defaultHeight) {
     // Alignment results are stored in the item so later calls see them.
     // Offsets derived from `right` or `bottom` are not stored: the item stays
     // anchored to that edge when the parent is resized. The arithmetic is
@@ -369,7 +345,8 @@ QRect ComputeItemRect(int parentWidth, int parentHeight, CItemGeometry &item, in
     else if (item.valign == kAlignBottom)
         item.top = ClampCoordinate(parentHeight - h);
 
-    auto span = [](int start, int end, long long size, long long extent, long long &a, long long &b) {
+    auto span = [](int start, int end, long long size, long long extent, long long &a,
+                   long long &b) {
         if (start != kUnset) {
             a = start;
             b = end != kUnset ? extent - end : start + size;

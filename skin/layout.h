@@ -34,8 +34,8 @@ struct CItemGeometry {
 
 struct CResourceInfo : CItemGeometry {
     QString id;
-    QString path;              // full path (skin folder + document text), or empty
-    ColorRef color = kNoColor; // tinted once when the document was loaded
+    QString path;               // full path (skin folder + document text), or empty
+    ColorRef color = kNoColor;  // tinted once when the document was loaded
     bool persist = false;
 };
 
@@ -51,7 +51,7 @@ struct CStyleInfo {
 struct CBackgroundItem : CItemGeometry {
     QString path;  // full path, or empty
     bool stretch = false;
-    bool persist = false;          // persistent image cache, never hue-shifted
+    bool persist = false;                        // persistent image cache, never hue-shifted
     ColorRef backgroundColor = kNoColor;         // as the document gives it
     ColorRef shiftedBackgroundColor = kNoColor;  // tinted by the current hue
 };
@@ -72,7 +72,9 @@ struct CComponentInfo : CItemGeometry {
     QStringList styleRefs;  // full style names, in `ref` order
 
     // Hidden exactly for "none" or "NONE".
-    bool IsHidden() const { return display == QLatin1String("none") || display == QLatin1String("NONE"); }
+    bool IsHidden() const {
+        return display == QLatin1String("none") || display == QLatin1String("NONE");
+    }
 };
 
 struct CLayoutInfo : CItemGeometry {

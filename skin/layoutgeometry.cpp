@@ -6,25 +6,21 @@
 
 namespace {
 
-bool WithinReach(int d)
-{
+bool WithinReach(int d) {
     return d != 0 && std::abs(d) < kSnapThreshold;
 }
 
-int Limit(int value)
-{
+int Limit(int value) {
     return value == kUnset || value <= 0 ? 0 : value;
 }
 
 // Spans [a1, a2) and [b1, b2) overlap or touch.
-bool SpansMeet(int a1, int a2, int b1, int b2)
-{
+bool SpansMeet(int a1, int a2, int b1, int b2) {
     return a1 <= b2 && b1 <= a2;
 }
 
 // Holds the dimension between its limits by moving the edge that moved.
-void HoldDimension(int &low, int &high, bool lowMoved, int minSize, int maxSize)
-{
+void HoldDimension(int &low, int &high, bool lowMoved, int minSize, int maxSize) {
     int size = high - low;
     if (minSize > 0 && size < minSize)
         size = minSize;
@@ -40,13 +36,12 @@ void HoldDimension(int &low, int &high, bool lowMoved, int minSize, int maxSize)
 
 }  // namespace
 
-int EdgeZoneWidth(int width, int height)
-{
-    return (width <= kSmallWindowSize || height <= kSmallWindowSize) ? kEdgeZoneNarrow : kEdgeZoneWide;
+int EdgeZoneWidth(int width, int height) {
+    return (width <= kSmallWindowSize || height <= kSmallWindowSize) ? kEdgeZoneNarrow
+                                                                     : kEdgeZoneWide;
 }
 
-ResizeZone HitResizeZone(int x, int y, int width, int height, int border)
-{
+ResizeZone HitResizeZone(int x, int y, int width, int height, int border) {
     const bool left = x <= border;
     const bool right = width - x <= border;
     const bool top = y <= border;
@@ -70,20 +65,19 @@ ResizeZone HitResizeZone(int x, int y, int width, int height, int border)
     return kZoneNone;
 }
 
-SizeLimits SizeLimits::FromLayout(const CLayoutInfo &layout)
-{
+SizeLimits SizeLimits::FromLayout(const CLayoutInfo &layout) {
     return {Limit(layout.miniWidth), Limit(layout.miniHeight), Limit(layout.maxWidth),
             Limit(layout.maxHeight)};
 }
 
 LayoutRect ResizeRect(const LayoutRect &rect, ResizeZone zone, int dx, int dy,
-                      const SizeLimits &limits)
-{
+                      const SizeLimits &limits) {
     LayoutRect r = rect;
     const bool moveLeft = zone == kZoneLeft || zone == kZoneTopLeft || zone == kZoneBottomLeft;
     const bool moveRight = zone == kZoneRight || zone == kZoneTopRight || zone == kZoneBottomRight;
     const bool moveTop = zone == kZoneTop || zone == kZoneTopLeft || zone == kZoneTopRight;
-    const bool moveBottom = zone == kZoneBottom || zone == kZoneBottomLeft || zone == kZoneBottomRight;
+    const bool moveBottom =
+        zone == kZoneBottom || zone == kZoneBottomLeft || zone == kZoneBottomRight;
     if (moveLeft)
         r.left += dx;
     if (moveRight)
@@ -99,8 +93,7 @@ LayoutRect ResizeRect(const LayoutRect &rect, ResizeZone zone, int dx, int dy,
     return r;
 }
 
-LayoutRect SnapResizedEdges(const LayoutRect &rect, ResizeZone zone, const QPoint &offset)
-{
+LayoutRect SnapResizedEdges(const LayoutRect &rect, ResizeZone zone, const QPoint &offset) {
     LayoutRect r = rect;
     if (zone == kZoneLeft || zone == kZoneTopLeft || zone == kZoneBottomLeft)
         r.left += offset.x();
@@ -114,8 +107,7 @@ LayoutRect SnapResizedEdges(const LayoutRect &rect, ResizeZone zone, const QPoin
 }
 
 bool SnapToPeer(const LayoutRect &r, const LayoutRect &p, std::optional<int> &dx,
-                std::optional<int> &dy)
-{
+                std::optional<int> &dy) {
     bool snapped = false;
     // Step 1: side by side.
     if (SpansMeet(r.top, r.bottom, p.top, p.bottom)) {
@@ -167,8 +159,7 @@ bool SnapToPeer(const LayoutRect &r, const LayoutRect &p, std::optional<int> &dx
     return snapped;
 }
 
-QPoint SnapToWorkArea(const LayoutRect &r, const LayoutRect &wa)
-{
+QPoint SnapToWorkArea(const LayoutRect &r, const LayoutRect &wa) {
     int dx = 0, dy = 0;
     if (WithinReach(wa.left - r.left))
         dx = wa.left - r.left;
@@ -182,8 +173,7 @@ QPoint SnapToWorkArea(const LayoutRect &r, const LayoutRect &wa)
 }
 
 QPoint SnapOffset(const LayoutRect &r, const std::vector<LayoutRect> &peers,
-                  const std::optional<LayoutRect> &workArea)
-{
+                  const std::optional<LayoutRect> &workArea) {
     std::optional<int> dx, dy;
     bool any = false;
     for (const LayoutRect &p : peers) {
@@ -201,8 +191,7 @@ QPoint SnapOffset(const LayoutRect &r, const std::vector<LayoutRect> &peers,
     return workArea ? SnapToWorkArea(r, *workArea) : QPoint();
 }
 
-bool RectsTouch(const LayoutRect &a, const LayoutRect &b)
-{
+bool RectsTouch(const LayoutRect &a, const LayoutRect &b) {
     const bool verticalOverlap = a.top < b.bottom && b.top < a.bottom;
     const bool horizontalOverlap = a.left < b.right && b.left < a.right;
     if (verticalOverlap && (a.right == b.left || a.left == b.right))
@@ -211,8 +200,7 @@ bool RectsTouch(const LayoutRect &a, const LayoutRect &b)
 }
 
 std::vector<int> CollectDocked(const LayoutRect &start, const std::vector<LayoutRect> &peers,
-                               const std::vector<bool> &visible)
-{
+                               const std::vector<bool> &visible) {
     std::vector<int> docked;
     std::vector<bool> taken(peers.size(), false);
     std::vector<LayoutRect> frontier{start};
@@ -231,8 +219,7 @@ std::vector<int> CollectDocked(const LayoutRect &start, const std::vector<Layout
     return docked;
 }
 
-QSize RememberedSize(const CLayoutInfo &layout, const QSize &current)
-{
+QSize RememberedSize(const CLayoutInfo &layout, const QSize &current) {
     int width = layout.InitialWidth();
     int height = layout.InitialHeight();
     if (layout.resize && layout.rememberWidth) {
@@ -253,8 +240,7 @@ QSize RememberedSize(const CLayoutInfo &layout, const QSize &current)
 }
 
 std::optional<QPoint> PlaceBesideParent(const CLayoutInfo &layout, const QSize &own,
-                                        const LayoutRect &parent)
-{
+                                        const LayoutRect &parent) {
     if (layout.left == kUnset && layout.top == kUnset && layout.align == kUnset &&
         layout.valign == kUnset)
         return std::nullopt;
@@ -286,8 +272,7 @@ std::optional<QPoint> PlaceBesideParent(const CLayoutInfo &layout, const QSize &
 }
 
 std::optional<QPoint> KeepBesideParent(int autoAdjust, const LayoutRect &rect,
-                                       const LayoutRect &parent, const LayoutRect &workArea)
-{
+                                       const LayoutRect &parent, const LayoutRect &workArea) {
     if (autoAdjust == kAlignLeft || autoAdjust == kAlignRight) {
         if (rect.left <= workArea.left + kBesideParentMargin)
             return QPoint(parent.right, rect.top);
@@ -302,8 +287,7 @@ std::optional<QPoint> KeepBesideParent(int autoAdjust, const LayoutRect &rect,
     return std::nullopt;
 }
 
-RegionRole ClassifyRegionItem(const CItemGeometry &g)
-{
+RegionRole ClassifyRegionItem(const CItemGeometry &g) {
     auto zero = [](int v) { return v == 0; };
     auto positive = [](int v) { return v != kUnset && v > 0; };
     if (zero(g.left) && zero(g.top) && zero(g.right) && zero(g.bottom))
@@ -329,8 +313,7 @@ RegionRole ClassifyRegionItem(const CItemGeometry &g)
 
 QRegion BuildWindowRegion(const std::vector<CBackgroundItem> &items,
                           const std::function<const QImage *(const CBackgroundItem &)> &imageOf,
-                          int width, int height)
-{
+                          int width, int height) {
     for (const CBackgroundItem &item : items) {
         if (ClassifyRegionItem(item) != RegionRole::Whole)
             continue;
@@ -355,27 +338,36 @@ QRegion BuildWindowRegion(const std::vector<CBackgroundItem> &items,
             continue;
         const int iw = image->width(), ih = image->height();
         switch (role) {
-        case RegionRole::TopLeft: region -= clear; break;
-        case RegionRole::TopRight: region -= clear.translated(width - iw, 0); break;
-        case RegionRole::BottomLeft: region -= clear.translated(0, height - ih); break;
-        case RegionRole::BottomRight: region -= clear.translated(width - iw, height - ih); break;
-        case RegionRole::LeftEdge:
-        case RegionRole::RightEdge: {
-            const int x = role == RegionRole::LeftEdge ? 0 : width - iw;
-            const int start = item.top, end = height - item.bottom;
-            for (int y = start; ih > 0 && y + ih <= end; y += ih)
-                region -= clear.translated(x, y);
-            break;
-        }
-        case RegionRole::TopEdge:
-        case RegionRole::BottomEdge: {
-            const int y = role == RegionRole::TopEdge ? 0 : height - ih;
-            const int start = item.left, end = width - item.right;
-            for (int x = start; iw > 0 && x + iw <= end; x += iw)
-                region -= clear.translated(x, y);
-            break;
-        }
-        default: break;
+            case RegionRole::TopLeft:
+                region -= clear;
+                break;
+            case RegionRole::TopRight:
+                region -= clear.translated(width - iw, 0);
+                break;
+            case RegionRole::BottomLeft:
+                region -= clear.translated(0, height - ih);
+                break;
+            case RegionRole::BottomRight:
+                region -= clear.translated(width - iw, height - ih);
+                break;
+            case RegionRole::LeftEdge:
+            case RegionRole::RightEdge: {
+                const int x = role == RegionRole::LeftEdge ? 0 : width - iw;
+                const int start = item.top, end = height - item.bottom;
+                for (int y = start; ih > 0 && y + ih <= end; y += ih)
+                    region -= clear.translated(x, y);
+                break;
+            }
+            case RegionRole::TopEdge:
+            case RegionRole::BottomEdge: {
+                const int y = role == RegionRole::TopEdge ? 0 : height - ih;
+                const int start = item.left, end = width - item.right;
+                for (int x = start; iw > 0 && x + iw <= end; x += iw)
+                    region -= clear.translated(x, y);
+                break;
+            }
+            default:
+                break;
         }
     }
     return region;

@@ -49,13 +49,14 @@ struct LayoutRect {
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
     void Offset(int dx, int dy) { left += dx, right += dx, top += dy, bottom += dy; }
-    bool operator==(const LayoutRect &o) const
-    {
+    bool operator==(const LayoutRect &o) const {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
     bool operator!=(const LayoutRect &o) const { return !(*this == o); }
     QRect ToQRect() const { return QRect(left, top, Width(), Height()); }
-    static LayoutRect FromQRect(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+    static LayoutRect FromQRect(const QRect &r) {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
 };
 
 enum ResizeZone {
@@ -124,8 +125,18 @@ std::optional<QPoint> KeepBesideParent(int autoAdjust, const LayoutRect &rect,
                                        const LayoutRect &parent, const LayoutRect &workArea);
 
 // How a background item takes part in the window shape.
-enum class RegionRole { Whole, LeftEdge, TopEdge, BottomEdge, RightEdge, TopLeft, TopRight,
-                        BottomLeft, BottomRight, Free };
+enum class RegionRole {
+    Whole,
+    LeftEdge,
+    TopEdge,
+    BottomEdge,
+    RightEdge,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    Free
+};
 RegionRole ClassifyRegionItem(const CItemGeometry &item);
 // The window region of a W x H window from its background items; imageOf
 // gives each item's image (nullptr when none).

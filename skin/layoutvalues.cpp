@@ -2,27 +2,24 @@
 
 #include "xml/xmlparser.h"
 
-int ParseLayoutInt(const QString &text)
-{
+int ParseLayoutInt(const QString &text) {
     if (text.isEmpty())
         return kUnset;
     return CXmlParser::ParseLeadingInt(text);
 }
 
-bool ParseLayoutBool(const QString &text, bool defaultValue)
-{
+bool ParseLayoutBool(const QString &text, bool defaultValue) {
     if (text.isEmpty())
         return defaultValue;
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-int ParseLayoutAlign(const QString &text)
-{
+int ParseLayoutAlign(const QString &text) {
     static const struct {
         const char *name;
         int value;
-    } kNames[] = {{"left", kAlignLeft},  {"center", kAlignCenter}, {"right", kAlignRight},
-                  {"top", kAlignTop},    {"middle", kAlignMiddle}, {"bottom", kAlignBottom}};
+    } kNames[] = {{"left", kAlignLeft}, {"center", kAlignCenter}, {"right", kAlignRight},
+                  {"top", kAlignTop},   {"middle", kAlignMiddle}, {"bottom", kAlignBottom}};
     for (const auto &entry : kNames) {
         if (text.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
             return entry.value;
@@ -30,8 +27,7 @@ int ParseLayoutAlign(const QString &text)
     return kUnset;
 }
 
-static int HexDigit(QChar c)
-{
+static int HexDigit(QChar c) {
     const ushort u = c.unicode();
     if (u >= '0' && u <= '9')
         return u - '0';
@@ -42,8 +38,7 @@ static int HexDigit(QChar c)
     return -1;
 }
 
-ColorRef ParseLayoutColor(const QString &text)
-{
+ColorRef ParseLayoutColor(const QString &text) {
     if (!text.startsWith(QLatin1Char('#')) || (text.size() != 4 && text.size() != 7))
         return kNoColor;
     int digits[6];
@@ -59,15 +54,13 @@ ColorRef ParseLayoutColor(const QString &text)
                         digits[4] * 16 + digits[5]);
 }
 
-QColor ColorRefToQColor(ColorRef color)
-{
+QColor ColorRefToQColor(ColorRef color) {
     if (color == kNoColor)
         return QColor();
     return QColor(ColorRefRed(color), ColorRefGreen(color), ColorRefBlue(color));
 }
 
-ColorRef QColorToColorRef(const QColor &color)
-{
+ColorRef QColorToColorRef(const QColor &color) {
     if (!color.isValid())
         return kNoColor;
     return MakeColorRef(color.red(), color.green(), color.blue());

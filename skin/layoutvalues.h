@@ -38,10 +38,18 @@ int ParseLayoutAlign(const QString &text);
 // "#rgb" (each digit doubled) or "#rrggbb"; anything else is kNoColor.
 ColorRef ParseLayoutColor(const QString &text);
 
-constexpr ColorRef MakeColorRef(int r, int g, int b) { return r | (g << 8) | (b << 16); }
-inline int ColorRefRed(ColorRef c) { return c & 0xFF; }
-inline int ColorRefGreen(ColorRef c) { return (c >> 8) & 0xFF; }
-inline int ColorRefBlue(ColorRef c) { return (c >> 16) & 0xFF; }
+constexpr ColorRef MakeColorRef(int r, int g, int b) {
+    return r | (g << 8) | (b << 16);
+}
+inline int ColorRefRed(ColorRef c) {
+    return c & 0xFF;
+}
+inline int ColorRefGreen(ColorRef c) {
+    return (c >> 8) & 0xFF;
+}
+inline int ColorRefBlue(ColorRef c) {
+    return (c >> 16) & 0xFF;
+}
 // An invalid QColor for kNoColor.
 QColor ColorRefToQColor(ColorRef color);
 ColorRef QColorToColorRef(const QColor &color);

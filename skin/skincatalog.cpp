@@ -21,8 +21,7 @@ constexpr qint64 kMaxIniBytes = 64LL * 1024;
 constexpr int kMaxIniValueChars = 260;
 
 // The key=value pairs of section [skin]; keys compared ignoring case.
-QHash<QString, QString> ReadSkinSection(const QString &path, bool *ok)
-{
+QHash<QString, QString> ReadSkinSection(const QString &path, bool *ok) {
     QHash<QString, QString> values;
     QFile file;
     *ok = OpenRegularFile(file, path);
@@ -37,7 +36,8 @@ QHash<QString, QString> ReadSkinSection(const QString &path, bool *ok)
     bool inSkin = false;
     for (const QString &raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             inSkin = line.compare(QLatin1String("[skin]"), Qt::CaseInsensitive) == 0;
@@ -52,8 +52,7 @@ QHash<QString, QString> ReadSkinSection(const QString &path, bool *ok)
     return values;
 }
 
-void Broadcast(int code, int value)
-{
+void Broadcast(int code, int value) {
     if (g_hooks.broadcast)
         g_hooks.broadcast(code, value);
     else
@@ -62,8 +61,7 @@ void Broadcast(int code, int value)
 
 }  // namespace
 
-bool ReadSkinInfo(const QString &skinFolder, CSkinInfo &info)
-{
+bool ReadSkinInfo(const QString &skinFolder, CSkinInfo &info) {
     const QString folder = WithTrailingSlash(skinFolder);
     bool ok = false;
     const QHash<QString, QString> v = ReadSkinSection(folder + QStringLiteral("skin.ini"), &ok);
@@ -72,7 +70,9 @@ bool ReadSkinInfo(const QString &skinFolder, CSkinInfo &info)
     auto text = [&](const char *key) { return v.value(QLatin1String(key)); };
     auto path = [&](const char *key) {
         const QString value = text(key);
-        return value.isEmpty() ? QString() : folder + QString(value).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return value.isEmpty()
+                   ? QString()
+                   : folder + QString(value).replace(QLatin1Char('\\'), QLatin1Char('/'));
     };
     if (!text("title").isEmpty())
         info.title = text("title");
@@ -89,8 +89,7 @@ bool ReadSkinInfo(const QString &skinFolder, CSkinInfo &info)
     return true;
 }
 
-std::vector<CSkinInfo> LoadSkinCatalog(const QString &skinsDir)
-{
+std::vector<CSkinInfo> LoadSkinCatalog(const QString &skinsDir) {
     const QString root = skinsDir.isEmpty() ? SkinsRoot() : WithTrailingSlash(skinsDir);
     std::vector<CSkinInfo> catalog;
     bool defaultSeen = false;
@@ -114,8 +113,7 @@ std::vector<CSkinInfo> LoadSkinCatalog(const QString &skinsDir)
 }
 
 std::optional<CSkinInfo> ChooseSkin(const std::vector<CSkinInfo> &catalog,
-                                    const QString &configuredName)
-{
+                                    const QString &configuredName) {
     for (const CSkinInfo &info : catalog) {
         if (info.name == configuredName)
             return info;
@@ -125,14 +123,12 @@ std::optional<CSkinInfo> ChooseSkin(const std::vector<CSkinInfo> &catalog,
     return catalog.front();
 }
 
-void SetSkinEventHooks(SkinEventHooks hooks)
-{
+void SetSkinEventHooks(SkinEventHooks hooks) {
     g_hooks = std::move(hooks);
 }
 
 QString StartSkin(const std::vector<CSkinInfo> &catalog, const QString &configuredName,
-                  int hueAngle)
-{
+                  int hueAngle) {
     SetHueAngle(hueAngle);
     const std::optional<CSkinInfo> chosen = ChooseSkin(catalog, configuredName);
     if (!chosen)
@@ -141,8 +137,7 @@ QString StartSkin(const std::vector<CSkinInfo> &catalog, const QString &configur
     return chosen->name;
 }
 
-bool SwitchSkin(const std::vector<CSkinInfo> &catalog, int index)
-{
+bool SwitchSkin(const std::vector<CSkinInfo> &catalog, int index) {
     if (index < 0 || index >= static_cast<int>(catalog.size()))
         return false;
     const QString name = catalog[size_t(index)].name;
@@ -154,8 +149,7 @@ bool SwitchSkin(const std::vector<CSkinInfo> &catalog, int index)
     return true;
 }
 
-void SetHue(int angle)
-{
+void SetHue(int angle) {
     SetHueAngle(angle);
     RetintSkinImages();
     RetintLayoutColors();

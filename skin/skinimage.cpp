@@ -14,46 +14,39 @@ namespace {
 
 using ImageCache = std::unordered_map<QString, std::unique_ptr<CSkinImage>>;
 
-ImageCache &SkinCache()
-{
+ImageCache &SkinCache() {
     static ImageCache cache;
     return cache;
 }
 
-ImageCache &PersistentCache()
-{
+ImageCache &PersistentCache() {
     static ImageCache cache;
     return cache;
 }
 
-std::unordered_map<int, std::vector<QImage>> &ImageLists()
-{
+std::unordered_map<int, std::vector<QImage>> &ImageLists() {
     static std::unordered_map<int, std::vector<QImage>> lists;
     return lists;
 }
 
-std::unordered_map<QString, std::unique_ptr<QFont>> &Fonts()
-{
+std::unordered_map<QString, std::unique_ptr<QFont>> &Fonts() {
     static std::unordered_map<QString, std::unique_ptr<QFont>> fonts;
     return fonts;
 }
 
-ImageCache &CacheFor(bool persistent)
-{
+ImageCache &CacheFor(bool persistent) {
     return persistent ? PersistentCache() : SkinCache();
 }
 
 // 24-bit files become RGB32, files with alpha ARGB32 (straight alpha), so
 // tinting and region scanning read plain pixels.
-QImage ToSkinFormat(const QImage &image)
-{
+QImage ToSkinFormat(const QImage &image) {
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                          : QImage::Format_RGB32);
 }
 
 // Takes the base copy on the first tint; every tint reads from it.
-void TintFromBase(CSkinImage &image)
-{
+void TintFromBase(CSkinImage &image) {
     if (image.base.isNull())
         image.base = image.image.copy();
     else
@@ -61,8 +54,7 @@ void TintFromBase(CSkinImage &image)
     TintImagePixels(image.image);
 }
 
-CSkinImage *Store(ImageCache &cache, const QString &key, QImage pixels, bool tint)
-{
+CSkinImage *Store(ImageCache &cache, const QString &key, QImage pixels, bool tint) {
     auto image = std::make_unique<CSkinImage>();
     image->image = std::move(pixels);
     if (tint && HasHueMatrix())
@@ -72,30 +64,28 @@ CSkinImage *Store(ImageCache &cache, const QString &key, QImage pixels, bool tin
     return raw;
 }
 
-CSkinImage *Find(ImageCache &cache, const QString &key)
-{
+CSkinImage *Find(ImageCache &cache, const QString &key) {
     auto it = cache.find(key);
     return it == cache.end() ? nullptr : it->second.get();
 }
 
 // Windows face names the skins use, mapped to an installed CJK face.
-void InstallFaceSubstitutions()
-{
+void InstallFaceSubstitutions() {
     static bool done = false;
     if (done)
         return;
     done = true;
-    const QStringList cjk{QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Droid Sans Fallback"),
+    const QStringList cjk{QStringLiteral("WenQuanYi Zen Hei"),
+                          QStringLiteral("Droid Sans Fallback"),
                           QStringLiteral("Noto Sans CJK SC")};
-    for (const char *face : {"宋体", "新宋体", "幼圆", "微软雅黑", "黑体", "SimSun", "NSimSun",
-                             "Microsoft YaHei"})
+    for (const char *face :
+         {"宋体", "新宋体", "幼圆", "微软雅黑", "黑体", "SimSun", "NSimSun", "Microsoft YaHei"})
         QFont::insertSubstitutions(QString::fromUtf8(face), cjk);
 }
 
 }  // namespace
 
-CSkinImage *GetImage(const QString &path, bool persistent)
-{
+CSkinImage *GetImage(const QString &path, bool persistent) {
     if (path.isEmpty())
         return nullptr;
     ImageCache &cache = CacheFor(persistent);
@@ -107,8 +97,7 @@ CSkinImage *GetImage(const QString &path, bool persistent)
     return Store(cache, path, ToSkinFormat(loaded), !persistent);
 }
 
-CSkinImage *GetResourceImage(const CResourceInfo &resource)
-{
+CSkinImage *GetResourceImage(const CResourceInfo &resource) {
     const bool noHorizontal =
         resource.left == kUnset && resource.right == kUnset && resource.width == kUnset;
     const bool noVertical =
@@ -143,8 +132,7 @@ CSkinImage *GetResourceImage(const CResourceInfo &resource)
     return Store(cache, key, std::move(cut), !resource.persist);
 }
 
-CSkinImage *GetBitmapResource(int number)
-{
+CSkinImage *GetBitmapResource(int number) {
     const QString key = QStringLiteral("res://%1").arg(number);
     if (CSkinImage *cached = Find(PersistentCache(), key))
         return cached;
@@ -154,8 +142,7 @@ CSkinImage *GetBitmapResource(int number)
     return Store(PersistentCache(), key, ToSkinFormat(loaded), false);
 }
 
-const std::vector<QImage> *GetImageList(int number)
-{
+const std::vector<QImage> *GetImageList(int number) {
     auto it = ImageLists().find(number);
     if (it != ImageLists().end())
         return &it->second;
@@ -170,8 +157,7 @@ const std::vector<QImage> *GetImageList(int number)
 }
 
 const QFont *GetFont(const QString &face, int size, bool bold, bool italic, bool underline,
-                     int quality)
-{
+                     int quality) {
     if (face.isEmpty())
         return nullptr;
     if (size <= 0)
@@ -199,19 +185,18 @@ const QFont *GetFont(const QString &face, int size, bool bold, bool italic, bool
     return raw;
 }
 
-const QFont *GetFallbackFont()
-{
+const QFont *GetFallbackFont() {
     return GetFont(QStringLiteral("Arial"), 12, false, false, false, 5);
 }
 
-void ApplyColorKey(CSkinImage &image, ColorRef key)
-{
+void ApplyColorKey(CSkinImage &image, ColorRef key) {
     if (image.image.isNull())
         return;
     QImage pixels = image.image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb keyRgb = key == kNoColor
-                            ? (pixels.pixel(0, 0) & 0x00FFFFFF)
-                            : qRgb(ColorRefRed(key), ColorRefGreen(key), ColorRefBlue(key)) & 0x00FFFFFF;
+    const QRgb keyRgb =
+        key == kNoColor
+            ? (pixels.pixel(0, 0) & 0x00FFFFFF)
+            : qRgb(ColorRefRed(key), ColorRefGreen(key), ColorRefBlue(key)) & 0x00FFFFFF;
     for (int y = 0; y < pixels.height(); ++y) {
         QRgb *row = reinterpret_cast<QRgb *>(pixels.scanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
@@ -224,8 +209,7 @@ void ApplyColorKey(CSkinImage &image, ColorRef key)
     image.useColorKey = true;
 }
 
-void DrawImage(QPainter &painter, const QImage &image, const QRect &rect, bool stretch)
-{
+void DrawImage(QPainter &painter, const QImage &image, const QRect &rect, bool stretch) {
     if (image.isNull() || rect.isEmpty())
         return;
     if (image.width() >= rect.width() && image.height() >= rect.height()) {
@@ -240,13 +224,11 @@ void DrawImage(QPainter &painter, const QImage &image, const QRect &rect, bool s
     }
 }
 
-void DrawImage(QPainter &painter, const CSkinImage &image, const QRect &rect, bool stretch)
-{
+void DrawImage(QPainter &painter, const CSkinImage &image, const QRect &rect, bool stretch) {
     DrawImage(painter, image.image, rect, stretch);
 }
 
-QRegion RegionFromImage(const QImage &image, bool transparent, bool *hasRegion)
-{
+QRegion RegionFromImage(const QImage &image, bool transparent, bool *hasRegion) {
     if (hasRegion)
         *hasRegion = false;
     if (image.isNull() || !image.hasAlphaChannel())
@@ -274,8 +256,7 @@ QRegion RegionFromImage(const QImage &image, bool transparent, bool *hasRegion)
     return region;
 }
 
-std::vector<double> GlowKernel(double radius)
-{
+std::vector<double> GlowKernel(double radius) {
     const int r = static_cast<int>(std::ceil(radius));
     if (r < 0)
         return {};
@@ -286,7 +267,8 @@ std::vector<double> GlowKernel(double radius)
     if (r == 2)
         return {0.0066460357, 0.19422556, 0.5982568, 0.19422556, 0.0066460357};
     if (r == 3)
-        return {0.004433048, 0.054005586, 0.24203624, 0.3990503, 0.24203624, 0.054005586, 0.004433048};
+        return {0.004433048, 0.054005586, 0.24203624, 0.3990503,
+                0.24203624,  0.054005586, 0.004433048};
     const double sigma = radius / 3.0;
     std::vector<double> taps(2 * r + 1);
     double sum = 0;
@@ -305,8 +287,7 @@ namespace {
 
 // One blur pass along rows (horizontal) or columns, edge pixels repeated.
 void BlurPass(const std::vector<float> &in, std::vector<float> &out, int width, int height,
-              const std::vector<double> &taps, bool horizontal)
-{
+              const std::vector<double> &taps, bool horizontal) {
     const int r = static_cast<int>(taps.size() / 2);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -330,8 +311,7 @@ void BlurPass(const std::vector<float> &in, std::vector<float> &out, int width, 
 
 }  // namespace
 
-void MakeGlowImage(QRgb color, const QImage &source, QImage &target, double radius)
-{
+void MakeGlowImage(QRgb color, const QImage &source, QImage &target, double radius) {
     // Worked in premultiplied form so that transparent pixels do not darken
     // the glow's edge.
     const QImage src = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -372,8 +352,7 @@ void MakeGlowImage(QRgb color, const QImage &source, QImage &target, double radi
 
 namespace {
 
-Qt::Alignment HorizontalFlags(int flags)
-{
+Qt::Alignment HorizontalFlags(int flags) {
     if (flags & kTextRight)
         return Qt::AlignRight;
     if (flags & kTextCenter)
@@ -383,8 +362,7 @@ Qt::Alignment HorizontalFlags(int flags)
 
 // Length of the longest prefix of text (at least one character) that fits
 // into width.
-int FittingPrefix(const QFontMetrics &metrics, const QString &text, int width)
-{
+int FittingPrefix(const QFontMetrics &metrics, const QString &text, int width) {
     if (metrics.horizontalAdvance(text) <= width)
         return text.size();
     int low = 1, high = text.size();
@@ -401,8 +379,7 @@ int FittingPrefix(const QFontMetrics &metrics, const QString &text, int width)
 }  // namespace
 
 void DrawStyledText(QPainter &painter, const QFont *font, const QString &text, const QRect &rect,
-                    int lineHeight, ColorRef color, int flags)
-{
+                    int lineHeight, ColorRef color, int flags) {
     painter.save();
     if (font)
         painter.setFont(*font);
@@ -455,8 +432,7 @@ void DrawStyledText(QPainter &painter, const QFont *font, const QString &text, c
     painter.restore();
 }
 
-void RetintSkinImages()
-{
+void RetintSkinImages() {
     for (auto &entry : SkinCache()) {
         CSkinImage &image = *entry.second;
         if (HasHueMatrix())
@@ -466,20 +442,17 @@ void RetintSkinImages()
     }
 }
 
-void ClearSkinImageCache()
-{
+void ClearSkinImageCache() {
     SkinCache().clear();
 }
 
-void ClearAllSkinCaches()
-{
+void ClearAllSkinCaches() {
     SkinCache().clear();
     PersistentCache().clear();
     ImageLists().clear();
     Fonts().clear();
 }
 
-int SkinImageCacheSize()
-{
+int SkinImageCacheSize() {
     return static_cast<int>(SkinCache().size());
 }

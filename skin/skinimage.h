@@ -26,8 +26,8 @@ class QPainter;
 // the colour key used when drawing with colour keying.
 struct CSkinImage {
     QImage image;
-    QImage base;                  // null until the first tint
-    ColorRef colorKey = kNoColor; // kNoColor: the colour of pixel (0, 0)
+    QImage base;                   // null until the first tint
+    ColorRef colorKey = kNoColor;  // kNoColor: the colour of pixel (0, 0)
     bool useColorKey = false;
 
     bool HasAlpha() const { return image.format() == QImage::Format_ARGB32; }

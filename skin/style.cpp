@@ -8,21 +8,18 @@
 namespace {
 
 // A piece of a box or position: trimmed number, an empty piece is 0.
-int PieceValue(const QString &piece)
-{
+int PieceValue(const QString &piece) {
     const QString trimmed = piece.trimmed();
     return trimmed.isEmpty() ? 0 : ParseLayoutInt(trimmed);
 }
 
-QString Value(const CComponentInfo &c, const QString &key)
-{
+QString Value(const CComponentInfo &c, const QString &key) {
     return c.props.value(key);
 }
 
 }  // namespace
 
-StyleBox ParseStyleBox(const QString &text)
-{
+StyleBox ParseStyleBox(const QString &text) {
     StyleBox box;
     if (!text.contains(QLatin1Char(' ')))
         return box;
@@ -43,13 +40,11 @@ StyleBox ParseStyleBox(const QString &text)
     return box;
 }
 
-QString FormatStyleBox(const StyleBox &box)
-{
+QString FormatStyleBox(const StyleBox &box) {
     return QStringLiteral("%1 %2 %3 %4").arg(box.top).arg(box.right).arg(box.bottom).arg(box.left);
 }
 
-QPoint ParseStylePosition(const QString &text)
-{
+QPoint ParseStylePosition(const QString &text) {
     if (text.isEmpty())
         return QPoint(0, 0);
     const int space = text.indexOf(QLatin1Char(' '));
@@ -60,18 +55,15 @@ QPoint ParseStylePosition(const QString &text)
     return QPoint(PieceValue(text.left(space)), PieceValue(text.mid(space + 1)));
 }
 
-QString StyleText(const CComponentInfo &c, const QString &key)
-{
+QString StyleText(const CComponentInfo &c, const QString &key) {
     return Value(c, key);
 }
 
-int StyleInt(const CComponentInfo &c, const QString &key)
-{
+int StyleInt(const CComponentInfo &c, const QString &key) {
     return ParseLayoutInt(Value(c, key));
 }
 
-int StyleUInt(const CComponentInfo &c, const QString &key)
-{
+int StyleUInt(const CComponentInfo &c, const QString &key) {
     const QString text = Value(c, key).trimmed();
     if (text.isEmpty())
         return 0;
@@ -79,28 +71,23 @@ int StyleUInt(const CComponentInfo &c, const QString &key)
     return v < 0 ? 0 : v;
 }
 
-bool StyleBool(const CComponentInfo &c, const QString &key)
-{
+bool StyleBool(const CComponentInfo &c, const QString &key) {
     return ParseLayoutBool(Value(c, key), false);
 }
 
-ColorRef StyleColor(const CComponentInfo &c, const QString &key)
-{
+ColorRef StyleColor(const CComponentInfo &c, const QString &key) {
     return TintColor(ParseLayoutColor(Value(c, key)));
 }
 
-StyleBox StyleBoxValue(const CComponentInfo &c, const QString &key)
-{
+StyleBox StyleBoxValue(const CComponentInfo &c, const QString &key) {
     return ParseStyleBox(Value(c, key));
 }
 
-QPoint StylePosition(const CComponentInfo &c, const QString &key)
-{
+QPoint StylePosition(const CComponentInfo &c, const QString &key) {
     return ParseStylePosition(Value(c, key));
 }
 
-const QFont *StyleFont(const CComponentInfo &c, const QString &prefix)
-{
+const QFont *StyleFont(const CComponentInfo &c, const QString &prefix) {
     const QString face = Value(c, prefix);
     if (face.isEmpty())
         return nullptr;
@@ -112,16 +99,14 @@ const QFont *StyleFont(const CComponentInfo &c, const QString &prefix)
                    StyleBool(c, prefix + QLatin1String("Underline")), 5);
 }
 
-CSkinImage *StyleImage(const CComponentInfo &c, const QString &key)
-{
+CSkinImage *StyleImage(const CComponentInfo &c, const QString &key) {
     auto it = c.resources.constFind(key);
     if (it == c.resources.constEnd())
         return nullptr;
     return GetResourceImage(*it);
 }
 
-int StyleTextAlign(const CComponentInfo &c, const QString &key)
-{
+int StyleTextAlign(const CComponentInfo &c, const QString &key) {
     const QString v = Value(c, key);
     if (v == QLatin1String("center"))
         return kTextCenter;
@@ -130,8 +115,7 @@ int StyleTextAlign(const CComponentInfo &c, const QString &key)
     return kTextLeft;
 }
 
-int StyleTextVAlign(const CComponentInfo &c, const QString &key)
-{
+int StyleTextVAlign(const CComponentInfo &c, const QString &key) {
     const QString v = Value(c, key);
     if (v == QLatin1String("top"))
         return kTextTop;
@@ -140,8 +124,7 @@ int StyleTextVAlign(const CComponentInfo &c, const QString &key)
     return kTextVCenter;
 }
 
-ButtonLook ReadButtonLook(const CComponentInfo &c)
-{
+ButtonLook ReadButtonLook(const CComponentInfo &c) {
     ButtonLook look;
     struct Keys {
         ButtonState state;
@@ -155,13 +138,15 @@ ButtonLook ReadButtonLook(const CComponentInfo &c)
         {ButtonState::Normal, "background", "backgroundColor", "normal", "font", "textColor"},
         {ButtonState::Disabled, "disabledBackground", "disabledBackgroundColor", "disabled", "font",
          "disabledTextColor"},
-        {ButtonState::Hover, "hoverBackground", "highlightBackgroundColor", "hover", "highlightFont",
-         "highlightTextColor"},
+        {ButtonState::Hover, "hoverBackground", "highlightBackgroundColor", "hover",
+         "highlightFont", "highlightTextColor"},
         {ButtonState::Down, "downBackground", nullptr, "down", nullptr, nullptr},
-        {ButtonState::Checked, "checkedBackground", "checkedBackgroundColor", "checked", "checkedFont",
-         "checkedTextColor"},
-        {ButtonState::CheckedHover, "checkedHoverBackground", nullptr, "checkedHover", nullptr, nullptr},
-        {ButtonState::CheckedDown, "checkedDownBackground", nullptr, "checkedDown", nullptr, nullptr},
+        {ButtonState::Checked, "checkedBackground", "checkedBackgroundColor", "checked",
+         "checkedFont", "checkedTextColor"},
+        {ButtonState::CheckedHover, "checkedHoverBackground", nullptr, "checkedHover", nullptr,
+         nullptr},
+        {ButtonState::CheckedDown, "checkedDownBackground", nullptr, "checkedDown", nullptr,
+         nullptr},
     };
     for (const Keys &k : kKeys) {
         ButtonLook::State &s = look[k.state];
@@ -182,8 +167,7 @@ ButtonLook ReadButtonLook(const CComponentInfo &c)
     return look;
 }
 
-QSize ButtonNaturalSize(const ButtonLook &look)
-{
+QSize ButtonNaturalSize(const ButtonLook &look) {
     if (const CSkinImage *bg = look[ButtonState::Normal].background)
         return bg->Size();
     if (const CSkinImage *icon = look[ButtonState::Normal].icon)
@@ -191,8 +175,7 @@ QSize ButtonNaturalSize(const ButtonLook &look)
     return QSize();
 }
 
-std::vector<ButtonState> ButtonCandidates(const ButtonSituation &s)
-{
+std::vector<ButtonState> ButtonCandidates(const ButtonSituation &s) {
     using B = ButtonState;
     if (s.checked) {
         if (s.disabled)
@@ -215,8 +198,7 @@ std::vector<ButtonState> ButtonCandidates(const ButtonSituation &s)
 namespace {
 
 // States whose font and text colour apply, in fallback order.
-std::vector<ButtonState> TextStates(const ButtonSituation &s)
-{
+std::vector<ButtonState> TextStates(const ButtonSituation &s) {
     std::vector<ButtonState> states;
     if (s.disabled)
         states.push_back(ButtonState::Disabled);
@@ -230,8 +212,7 @@ std::vector<ButtonState> TextStates(const ButtonSituation &s)
 
 }  // namespace
 
-const QFont *ChooseButtonFont(const ButtonLook &look, const ButtonSituation &s)
-{
+const QFont *ChooseButtonFont(const ButtonLook &look, const ButtonSituation &s) {
     for (ButtonState state : TextStates(s)) {
         if (look[state].font)
             return look[state].font;
@@ -239,8 +220,7 @@ const QFont *ChooseButtonFont(const ButtonLook &look, const ButtonSituation &s)
     return nullptr;
 }
 
-ColorRef ChooseButtonTextColor(const ButtonLook &look, const ButtonSituation &s)
-{
+ColorRef ChooseButtonTextColor(const ButtonLook &look, const ButtonSituation &s) {
     for (ButtonState state : TextStates(s)) {
         if (look[state].textColor != kNoColor)
             return look[state].textColor;
@@ -249,8 +229,7 @@ ColorRef ChooseButtonTextColor(const ButtonLook &look, const ButtonSituation &s)
 }
 
 void DrawButtonContent(QPainter &painter, const QRect &client, const ButtonLook &look,
-                       const ButtonSituation &situation, const QString &caption, bool pressedLink)
-{
+                       const ButtonSituation &situation, const QString &caption, bool pressedLink) {
     const std::vector<ButtonState> candidates = ButtonCandidates(situation);
     for (ButtonState state : candidates) {
         const ButtonLook::State &s = look[state];
@@ -267,8 +246,8 @@ void DrawButtonContent(QPainter &painter, const QRect &client, const ButtonLook 
             break;
     }
     if (look.fillColor != kNoColor || look.borderColor != kNoColor) {
-        const QRect inner = client.adjusted(look.padding.left, look.padding.top, -look.padding.right,
-                                            -look.padding.bottom);
+        const QRect inner = client.adjusted(look.padding.left, look.padding.top,
+                                            -look.padding.right, -look.padding.bottom);
         if (!inner.isEmpty()) {
             if (look.fillColor != kNoColor)
                 painter.fillRect(inner, ColorRefToQColor(look.fillColor));
@@ -304,10 +283,11 @@ void DrawButtonContent(QPainter &painter, const QRect &client, const ButtonLook 
     painter.restore();
 }
 
-void DrawTextInBox(QPainter &painter, const CComponentInfo &c, const QRect &rect, const QString &text)
-{
+void DrawTextInBox(QPainter &painter, const CComponentInfo &c, const QRect &rect,
+                   const QString &text) {
     const QString shown = text.isEmpty() ? StyleText(c, QStringLiteral("text")) : text;
-    int flags = StyleTextAlign(c, QStringLiteral("align")) | StyleTextVAlign(c, QStringLiteral("valign"));
+    int flags =
+        StyleTextAlign(c, QStringLiteral("align")) | StyleTextVAlign(c, QStringLiteral("valign"));
     if (!StyleBool(c, QStringLiteral("multiLine")))
         flags |= kTextSingleLine;
     const QFont *font = StyleFont(c, QStringLiteral("font"));
@@ -315,8 +295,7 @@ void DrawTextInBox(QPainter &painter, const CComponentInfo &c, const QRect &rect
                    StyleColor(c, QStringLiteral("textColor")), flags);
 }
 
-void DrawGroupFrame(QPainter &painter, const CComponentInfo &c)
-{
+void DrawGroupFrame(QPainter &painter, const CComponentInfo &c) {
     const int left = c.left, top = c.top, right = c.right, bottom = c.bottom;
     if (left == kUnset || top == kUnset || right == kUnset || bottom == kUnset)
         return;
@@ -352,8 +331,7 @@ void DrawGroupFrame(QPainter &painter, const CComponentInfo &c)
     painter.restore();
 }
 
-SkinLyricLook ReadSkinLyricLook()
-{
+SkinLyricLook ReadSkinLyricLook() {
     SkinLyricLook look;
     const QString id = QStringLiteral("lrcComp");
     CComponentInfo *c = FindComponent(FindLayout(106), id);

@@ -22,8 +22,7 @@ struct StyleBox {
     int right = 0;
     int bottom = 0;
     int left = 0;
-    bool operator==(const StyleBox &o) const
-    {
+    bool operator==(const StyleBox &o) const {
         return top == o.top && right == o.right && bottom == o.bottom && left == o.left;
     }
 };
@@ -36,9 +35,9 @@ QPoint ParseStylePosition(const QString &text);
 // Readers: each takes a component and a key; absent = not in the map or
 // empty. Colours are tinted by the current hue at every read.
 QString StyleText(const CComponentInfo &c, const QString &key);
-int StyleInt(const CComponentInfo &c, const QString &key);       // absent: kUnset
-int StyleUInt(const CComponentInfo &c, const QString &key);      // absent: 0 (unsigned keys)
-bool StyleBool(const CComponentInfo &c, const QString &key);     // absent: false
+int StyleInt(const CComponentInfo &c, const QString &key);         // absent: kUnset
+int StyleUInt(const CComponentInfo &c, const QString &key);        // absent: 0 (unsigned keys)
+bool StyleBool(const CComponentInfo &c, const QString &key);       // absent: false
 ColorRef StyleColor(const CComponentInfo &c, const QString &key);  // absent: kNoColor
 StyleBox StyleBoxValue(const CComponentInfo &c, const QString &key);
 QPoint StylePosition(const CComponentInfo &c, const QString &key);

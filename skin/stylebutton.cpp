@@ -215,8 +215,7 @@ void CStyleButton::UpdateCursor() {
         unsetCursor();
 }
 
-CRadioGroup::~CRadioGroup()
-{
+CRadioGroup::~CRadioGroup() {
     for (CStyleButton *button : m_buttons)
         button->SetRadioGroup(nullptr);
 }

@@ -140,7 +140,8 @@ const QImage &CStyleMirrorTextBox::RenderedText() const {
                 0, row, mirror.width(), 1,
                 QColor(0, 0, 0, int(std::lround(255 * ReflectionAlpha(row, textSize.height())))));
     }
-    m_rendered = QImage(textSize.width(), textSize.height() * 2, QImage::Format_ARGB32_Premultiplied);
+    m_rendered =
+        QImage(textSize.width(), textSize.height() * 2, QImage::Format_ARGB32_Premultiplied);
     m_rendered.fill(Qt::transparent);
     QPainter rp(&m_rendered);
     rp.drawImage(QPoint(0, 0), text);

@@ -81,6 +81,6 @@ private:
     int m_x = 0;
     int m_rested = 0;
     QBasicTimer m_timer;
-    mutable QImage m_rendered;    // text and reflection, drawn once per text and style
+    mutable QImage m_rendered;     // text and reflection, drawn once per text and style
     mutable int m_textWidth = -1;  // -1: not measured yet
 };

@@ -34,9 +34,13 @@ const Command *CCommandTable::FindByHotKey(int hotKeyId) const {
     return nullptr;
 }
 
-bool CCommandTable::Run(int id) { return RunCommand(Find(id)); }
+bool CCommandTable::Run(int id) {
+    return RunCommand(Find(id));
+}
 
-bool CCommandTable::RunHotKey(int hotKeyId) { return RunCommand(FindByHotKey(hotKeyId)); }
+bool CCommandTable::RunHotKey(int hotKeyId) {
+    return RunCommand(FindByHotKey(hotKeyId));
+}
 
 bool CCommandTable::RunCommand(const Command *command) {
     if (!command || !command->IsEnabled())

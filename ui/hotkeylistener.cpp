@@ -39,4 +39,6 @@ void CHotKeyListener::RegisterAll() {
     }
 }
 
-void CHotKeyListener::OnActivated(int hotKeyId) { m_commands->RunHotKey(hotKeyId); }
+void CHotKeyListener::OnActivated(int hotKeyId) {
+    m_commands->RunHotKey(hotKeyId);
+}

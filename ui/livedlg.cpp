@@ -13,7 +13,6 @@ namespace {
 const char *const kButtonIds[] = {"title",   "close",         "goBack",     "goForward",
                                   "refresh", "musicHomeLink", "myblogLink", "nervershowCheckbox"};
 
-
 }  // namespace
 
 // The page area: the notice centred in the skin's text colour and font.

@@ -79,20 +79,20 @@ enum MainOtherCommand {
 // Global hot keys (the registration ids; modifiers Ctrl + Alt unless the
 // key is a media key).
 enum MainHotKey {
-    kHotKeyMiniMode = 1,      // F1
-    kHotKeyLyric = 2,         // F2
-    kHotKeyPlayList = 3,      // F3
-    kHotKeyLive = 4,          // F4
-    kHotKeyQuit = 5,          // Q
-    kHotKeyReapplySkin = 6,   // F5, taken by kHotKeyPlayPause
-    kHotKeyVolumeUp = 10,     // Up
-    kHotKeyVolumeDown = 11,   // Down
-    kHotKeyPlayPause = 12,    // F5
+    kHotKeyMiniMode = 1,     // F1
+    kHotKeyLyric = 2,        // F2
+    kHotKeyPlayList = 3,     // F3
+    kHotKeyLive = 4,         // F4
+    kHotKeyQuit = 5,         // Q
+    kHotKeyReapplySkin = 6,  // F5, taken by kHotKeyPlayPause
+    kHotKeyVolumeUp = 10,    // Up
+    kHotKeyVolumeDown = 11,  // Down
+    kHotKeyPlayPause = 12,   // F5
     kHotKeyMediaPlayPause = 13,
-    kHotKeyStop = 14,         // F6
+    kHotKeyStop = 14,  // F6
     kHotKeyMediaStop = 15,
-    kHotKeyPrevious = 16,     // Left
+    kHotKeyPrevious = 16,  // Left
     kHotKeyMediaPrevious = 17,
-    kHotKeyNext = 18,         // Right
+    kHotKeyNext = 18,  // Right
     kHotKeyMediaNext = 19,
 };

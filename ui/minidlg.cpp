@@ -15,9 +15,9 @@ namespace {
 
 // Component ids of layout 161 and the main-window command each sends.
 const std::pair<const char *, int> kMiniButtons[] = {
-    {"previous", kIdPrevious}, {"play", kIdPlay},          {"pause", kIdPause},
-    {"next", kIdNext},         {"stop", kIdStop},          {"sound_off", kIdSoundOff},
-    {"resume", kMenuMiniMode}, {"list", kIdMenu},          {"min", kIdMin},
+    {"previous", kIdPrevious}, {"play", kIdPlay}, {"pause", kIdPause},
+    {"next", kIdNext},         {"stop", kIdStop}, {"sound_off", kIdSoundOff},
+    {"resume", kMenuMiniMode}, {"list", kIdMenu}, {"min", kIdMin},
     {"close", kIdClose},
 };
 

@@ -65,7 +65,9 @@ void CMprisListener::OnPlayState(int state) {
     Publish(m_core->Queue().Current() != nullptr && state != kPlayFailed);
 }
 
-void CMprisListener::OnSettingsChanged() { Publish(m_core->Config().notifyMsn != 0); }
+void CMprisListener::OnSettingsChanged() {
+    Publish(m_core->Config().notifyMsn != 0);
+}
 
 void CMprisListener::Publish(bool show) {
     const MusicEntry *entry = m_core->Queue().Current();
@@ -84,7 +86,8 @@ void CMprisListener::Publish(bool show) {
     else
         track.url = entry->onlinePath;
     const int state = m_core->PlayState();
-    m_publisher->Publish(track, state == kPlayPaused                          ? QStringLiteral("Paused")
-                                : state == kPlayIdle || state == kPlayFailed ? QStringLiteral("Stopped")
-                                                                             : QStringLiteral("Playing"));
+    m_publisher->Publish(track, state == kPlayPaused ? QStringLiteral("Paused")
+                                : state == kPlayIdle || state == kPlayFailed
+                                    ? QStringLiteral("Stopped")
+                                    : QStringLiteral("Playing"));
 }

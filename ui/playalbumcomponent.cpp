@@ -31,7 +31,8 @@ void CPlayAlbumComponent::ApplyStyle(const CComponentInfo &component) {
     Rebuild();
 }
 
-void CPlayAlbumComponent::SetFonts(const PlayListFont &currentAlbum, const PlayListFont &playingAlbum) {
+void CPlayAlbumComponent::SetFonts(const PlayListFont &currentAlbum,
+                                   const PlayListFont &playingAlbum) {
     m_currentFont = currentAlbum;
     m_playingFont = playingAlbum;
     RefreshFonts();
@@ -84,7 +85,8 @@ Album *CPlayAlbumComponent::CreateAlbum(const QString &name, int index) {
     if (!m_store)
         return nullptr;
     if (m_store->AlbumCount() >= kMaxAlbums) {
-        ShowMessage(QStringLiteral("最多只能创建100个列表！"), ProductName(), MessageIcon::Information);
+        ShowMessage(QStringLiteral("最多只能创建100个列表！"), ProductName(),
+                    MessageIcon::Information);
         return nullptr;
     }
     std::unique_ptr<Album> made = m_store->NewAlbum();
@@ -195,13 +197,15 @@ void CPlayAlbumComponent::UpdateMenuState(CStylePopupMenu &menu, bool signedIn) 
     const std::vector<int> rows = SelectedRows();
     const Album *single = rows.size() == 1 ? AlbumAtRow(rows.front()) : nullptr;
     const bool idle = !m_core || m_core->Idle();
-    const auto isPreview = [](const Album *a) { return a && a->Id() == QLatin1String(PREVIEW_ALBUM_ID); };
-    menu.SetItemEnabled(kCmdAlbumPlay,
-                        single && single->Count() > 0 &&
-                            (single->Id() != m_store->PlayingAlbumId() || idle));
+    const auto isPreview = [](const Album *a) {
+        return a && a->Id() == QLatin1String(PREVIEW_ALBUM_ID);
+    };
+    menu.SetItemEnabled(kCmdAlbumPlay, single && single->Count() > 0 &&
+                                           (single->Id() != m_store->PlayingAlbumId() || idle));
     menu.SetItemEnabled(kCmdAlbumRename, single && !isPreview(single));
-    const bool deletable = std::any_of(rows.begin(), rows.end(),
-                                       [&](int r) { return AlbumAtRow(r) && !isPreview(AlbumAtRow(r)); });
+    const bool deletable = std::any_of(rows.begin(), rows.end(), [&](int r) {
+        return AlbumAtRow(r) && !isPreview(AlbumAtRow(r));
+    });
     menu.SetItemEnabled(kCmdAlbumDelete, deletable && !isPreview(AlbumAtRow(rows.front())));
     for (int id : {kCmdAlbumSync, kCmdAlbumUpload, kCmdAlbumDownload})
         menu.SetItemEnabled(id, signedIn);

@@ -51,7 +51,8 @@ PlayListFont ReadPlayListFont(const CComponentInfo &setup, const QString &prefix
     const QString face = StyleText(setup, prefix);
     const int size = StyleInt(setup, prefix + QStringLiteral("Size"));
     const bool bold = StyleText(setup, prefix + QStringLiteral("Weight")) == QLatin1String("bold");
-    font.font = face.isEmpty() ? nullptr : GetFont(face, size == kUnset ? 12 : size, bold, false, false);
+    font.font =
+        face.isEmpty() ? nullptr : GetFont(face, size == kUnset ? 12 : size, bold, false, false);
     font.color = StyleColor(setup, prefix + QStringLiteral("Color"));
     return font;
 }
@@ -106,7 +107,8 @@ void CPlayListComponent::ApplyStyle(const CComponentInfo &component) {
     for (int k = 0; k < 3; ++k)
         for (int s = 0; s < 3; ++s)
             m_icons[k][s] = StyleImage(
-                component, QStringLiteral("icon%1%2").arg(QLatin1String(kinds[k]), QLatin1String(states[s])));
+                component,
+                QStringLiteral("icon%1%2").arg(QLatin1String(kinds[k]), QLatin1String(states[s])));
     Rebuild();
     FitNameColumn();
 }
@@ -206,7 +208,8 @@ int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> e
         return 0;
     const int at = index < 0 || index >= RowCount() ? RowCount() : index;
     const bool appended = at == RowCount();
-    const int room = std::max(0, std::min(kMaxRows - RowCount(), Album::kMaxEntries - album->Count()));
+    const int room =
+        std::max(0, std::min(kMaxRows - RowCount(), Album::kMaxEntries - album->Count()));
     const bool overflow = int(entries.size()) > room;
     if (overflow)
         entries.resize(size_t(room));
@@ -248,8 +251,7 @@ void CPlayListComponent::RemoveSelected() {
         return;
     MusicEntry *playing = PlayingEntry();
     const int playingRow = RowOfEntry(playing);
-    const bool playingRemoved =
-        playing && std::binary_search(rows.begin(), rows.end(), playingRow);
+    const bool playingRemoved = playing && std::binary_search(rows.begin(), rows.end(), playingRow);
     const bool wasActive = m_core && !m_core->Idle();
     setUpdatesEnabled(false);
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -335,7 +337,8 @@ void CPlayListComponent::RewriteAlbumOrder(const std::vector<MusicEntry *> &orde
     }
 }
 
-void CPlayListComponent::Sort(const std::function<bool(const MusicEntry &, const MusicEntry &)> &less) {
+void CPlayListComponent::Sort(
+    const std::function<bool(const MusicEntry &, const MusicEntry &)> &less) {
     Album *album = CurrentAlbum();
     if (!album || album->Count() < 2)
         return;
@@ -398,7 +401,8 @@ void CPlayListComponent::SelectAll() {
 void CPlayListComponent::InvertSelection() {
     if (RowCount() == 0)
         return;
-    const QItemSelection all(model()->index(0, 0), model()->index(RowCount() - 1, kColumnCount - 1));
+    const QItemSelection all(model()->index(0, 0),
+                             model()->index(RowCount() - 1, kColumnCount - 1));
     selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
@@ -420,11 +424,21 @@ void CPlayListComponent::keyPressEvent(QKeyEvent *event) {
                 return;
             }
             switch (event->key()) {
-                case Qt::Key_A: SelectAll(); break;
-                case Qt::Key_I: InvertSelection(); break;
-                case Qt::Key_X: Cut(); break;
-                case Qt::Key_C: Copy(); break;
-                default: Paste(); break;
+                case Qt::Key_A:
+                    SelectAll();
+                    break;
+                case Qt::Key_I:
+                    InvertSelection();
+                    break;
+                case Qt::Key_X:
+                    Cut();
+                    break;
+                case Qt::Key_C:
+                    Copy();
+                    break;
+                default:
+                    Paste();
+                    break;
             }
             break;
         default:
@@ -441,7 +455,8 @@ void CPlayListComponent::OnCellClick(int row, int column) {
             RevealFile(entry->localPath);
         else if (entry->type == kEntryOnlineTrack)
             emit serviceMenuRequested(
-                entry, viewport()->mapToGlobal(visualRect(model()->index(row, column)).bottomLeft()));
+                entry,
+                viewport()->mapToGlobal(visualRect(model()->index(row, column)).bottomLeft()));
     }
     CStyleListCtrl::OnCellClick(row, column);
 }
@@ -468,8 +483,8 @@ void CPlayListComponent::OnDropRows(CStyleListCtrl *source, const std::vector<in
     order.reserve(size_t(RowCount()));
     for (int row = 0; row < RowCount(); ++row)
         order.push_back(EntryAt(row));
-    const int moved = int(std::count_if(rows.begin(), rows.end(),
-                                        [&](int r) { return r >= 0 && r < RowCount(); }));
+    const int moved = int(
+        std::count_if(rows.begin(), rows.end(), [&](int r) { return r >= 0 && r < RowCount(); }));
     const int first = MoveListRows(order, rows, insertIndex);
     if (first < 0)
         return;
@@ -547,16 +562,15 @@ void CPlayListComponent::UpdateMenuState(CStylePopupMenu &menu) const {
         sub->clear();
         for (int i = 0; m_store && i < m_store->AlbumCount(); ++i) {
             const Album *album = m_store->AlbumAt(i);
-            sub->AppendItem(album->Name(), kCmdAddToFirst + i, -1,
-                            !first || first->album != album);
+            sub->AppendItem(album->Name(), kCmdAddToFirst + i, -1, !first || first->album != album);
         }
         action->setEnabled(selected > 0);
     }
     for (int id : {kCmdPlay, kCmdDelete, kCmdCut, kCmdCopy})
         menu.SetItemEnabled(id, selected > 0);
     menu.SetItemEnabled(kCmdProperties, single != nullptr);
-    menu.SetItemEnabled(kCmdCopyLink, single && (single->type == kEntryLocalFile ||
-                                                 !single->onlinePath.isEmpty()));
+    menu.SetItemEnabled(
+        kCmdCopyLink, single && (single->type == kEntryLocalFile || !single->onlinePath.isEmpty()));
     menu.SetItemEnabled(kCmdOpenFolder, single && single->type == kEntryLocalFile);
     menu.SetItemEnabled(kCmdPaste, !m_clipboard->IsEmpty());
     for (int id : {kCmdSelectAll, kCmdInvertSelection, kCmdClearList, kCmdFindInList})

@@ -53,10 +53,10 @@ PlayListFont ReadPlayListFont(const CComponentInfo &setup, const QString &prefix
 
 // One request to add paths to the track list.
 struct CPlayListAddJob {
-    int sequence = 0;         // process-wide, in start order
+    int sequence = 0;  // process-wide, in start order
     QStringList paths;
-    int index = -1;           // insertion index; < 0 appends
-    bool play = false;        // play the first added entry
+    int index = -1;              // insertion index; < 0 appends
+    bool play = false;           // play the first added entry
     std::function<void()> done;  // called after the insertion (optional)
 };
 

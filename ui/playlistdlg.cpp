@@ -13,9 +13,9 @@
 #include "skin/stylebutton.h"
 #include "skin/stylepopupmenu.h"
 #include "ui/filepropertiesdlg.h"
+#include "ui/maincommands.h"
 #include "ui/playalbumcomponent.h"
 #include "ui/playlistcomponent.h"
-#include "ui/maincommands.h"
 #include "ui/playlistmenus.h"
 
 #include <QApplication>
@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kSpinnerMs = 100;
-
 
 }  // namespace
 
@@ -86,7 +85,8 @@ private:
 class CPlayListDlg::Target : public CMessageTarget {
 public:
     explicit Target(CPlayListDlg *dialog) : CMessageTarget(dialog), m_dialog(dialog) {}
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override {
+    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
+                                  std::intptr_t lParam) override {
         return m_dialog->OnWindowMessage(message, wParam, lParam);
     }
 
@@ -105,8 +105,8 @@ CPlayListDlg::CPlayListDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
     new CPlayListDropHandler(m_tracks);
     new CPlayAlbumDropHandler(m_albums, m_tracks);
     m_loadingIndicator = new CLoadingIndicator(this);
-    const char *buttons[] = {"title",   "min",     "close",  "pl_add",
-                             "pl_del",  "pl_list", "pl_mode", "pl_sync"};
+    const char *buttons[] = {"title",  "min",     "close",   "pl_add",
+                             "pl_del", "pl_list", "pl_mode", "pl_sync"};
     for (int i = 0; i < int(std::size(buttons)); ++i) {
         auto *button = new CStyleButton(this);
         button->SetMessageTarget(m_target, i);
@@ -272,7 +272,8 @@ bool CPlayListDlg::AddPaths(const QStringList &paths, bool play, int index) {
 }
 
 void CPlayListDlg::ShowAlbum(const QString &albumId) {
-    if (m_store && m_store->FindAlbum(albumId) && m_store->IndexOfAlbum(m_store->FindAlbum(albumId)) >= 0)
+    if (m_store && m_store->FindAlbum(albumId) &&
+        m_store->IndexOfAlbum(m_store->FindAlbum(albumId)) >= 0)
         m_albums->ShowAlbum(albumId);
 }
 
@@ -325,29 +326,57 @@ void CPlayListDlg::OnCommand(int id) {
             if (m_onCommand)
                 m_onCommand(id);
             break;
-        case kCmdAddFiles: AddFiles(); break;
-        case kCmdAddFolder: AddFolder(); break;
+        case kCmdAddFiles:
+            AddFiles();
+            break;
+        case kCmdAddFolder:
+            AddFolder();
+            break;
         case kCmdRemoveSelected:
-        case kCmdDelete: m_tracks->DeleteSelectedAndSelectNext(); break;
+        case kCmdDelete:
+            m_tracks->DeleteSelectedAndSelectNext();
+            break;
         case kCmdPlay:
             if (!rows.empty())
                 m_tracks->PlayRow(rows.front());
             break;
-        case kCmdCut: m_tracks->Cut(); break;
-        case kCmdCopy: m_tracks->Copy(); break;
-        case kCmdPaste: m_tracks->Paste(); break;
-        case kCmdSelectAll: m_tracks->SelectAll(); break;
-        case kCmdInvertSelection: m_tracks->InvertSelection(); break;
-        case kCmdClearList: m_tracks->ClearList(); break;
-        case kCmdSortBySinger: m_tracks->SortBySinger(); break;
-        case kCmdSortByTitle: m_tracks->SortByTitle(); break;
-        case kCmdFindInList: FindInList(); break;
-        case kCmdCopyLink: CopyLink(); break;
+        case kCmdCut:
+            m_tracks->Cut();
+            break;
+        case kCmdCopy:
+            m_tracks->Copy();
+            break;
+        case kCmdPaste:
+            m_tracks->Paste();
+            break;
+        case kCmdSelectAll:
+            m_tracks->SelectAll();
+            break;
+        case kCmdInvertSelection:
+            m_tracks->InvertSelection();
+            break;
+        case kCmdClearList:
+            m_tracks->ClearList();
+            break;
+        case kCmdSortBySinger:
+            m_tracks->SortBySinger();
+            break;
+        case kCmdSortByTitle:
+            m_tracks->SortByTitle();
+            break;
+        case kCmdFindInList:
+            FindInList();
+            break;
+        case kCmdCopyLink:
+            CopyLink();
+            break;
         case kCmdOpenFolder:
             if (rows.size() == 1)
                 RevealFile(m_tracks->EntryAt(rows.front())->localPath);
             break;
-        case kCmdProperties: ShowProperties(); break;
+        case kCmdProperties:
+            ShowProperties();
+            break;
         case kCmdAlbumPlay: {
             const std::vector<int> albums = m_albums->SelectedRows();
             if (albums.size() == 1)
@@ -358,8 +387,12 @@ void CPlayListDlg::OnCommand(int id) {
             if (Album *album = m_albums->CreateAlbum())
                 m_albums->ShowAlbum(album->Id());
             break;
-        case kCmdAlbumRename: RenameCurrentAlbum(); break;
-        case kCmdAlbumDelete: m_albums->DeleteSelected(); break;
+        case kCmdAlbumRename:
+            RenameCurrentAlbum();
+            break;
+        case kCmdAlbumDelete:
+            m_albums->DeleteSelected();
+            break;
         default:
             // Service commands and album exchange need the online service.
             break;
@@ -409,19 +442,19 @@ void CPlayListDlg::RenameCurrentAlbum() {
     if (!album || album->Id() == QLatin1String(PREVIEW_ALBUM_ID))
         return;
     bool ok = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("修改名称"),
-                                               QStringLiteral("列表名称:"), QLineEdit::Normal,
-                                               album->Name(), &ok);
+    const QString name =
+        QInputDialog::getText(this, QStringLiteral("修改名称"), QStringLiteral("列表名称:"),
+                              QLineEdit::Normal, album->Name(), &ok);
     if (ok)
         m_albums->RenameAlbumAt(rows.front(), name.left(50));
 }
 
 void CPlayListDlg::FindInList() {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("查找列表中歌曲"),
-                                               QStringLiteral("歌曲名称或歌手:"),
-                                               QLineEdit::Normal, QString(), &ok)
-                             .trimmed();
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("查找列表中歌曲"),
+                              QStringLiteral("歌曲名称或歌手:"), QLineEdit::Normal, QString(), &ok)
+            .trimmed();
     if (!ok || text.isEmpty())
         return;
     m_tracks->clearSelection();

@@ -61,7 +61,9 @@ public:
     bool IsLoading() const { return m_loading; }
 
     // Commands of the main window (ids of its menu) chosen here.
-    void SetCommandHandler(std::function<void(int id)> handler) { m_onCommand = std::move(handler); }
+    void SetCommandHandler(std::function<void(int id)> handler) {
+        m_onCommand = std::move(handler);
+    }
     // Called after an add job's entries were inserted (the mini player
     // refreshes).
     void SetAddedHandler(std::function<void()> handler) { m_onAdded = std::move(handler); }

@@ -142,14 +142,10 @@ std::vector<MenuItemInfo> ServiceMenuItems() {
 
 std::vector<MenuItemInfo> AlbumMenuItems() {
     return {
-        Item("播放", kCmdAlbumPlay, kIconPlay),
-        Separator(),
-        Item("新建列表", kCmdAlbumNew, kIconAdd),
-        Item("修改名称", kCmdAlbumRename),
-        Item("删除列表", kCmdAlbumDelete, kIconDelete),
-        Separator(),
-        Item("同步专辑为播放列表", kCmdAlbumSync),
-        Item("上传播放列表", kCmdAlbumUpload),
+        Item("播放", kCmdAlbumPlay, kIconPlay),         Separator(),
+        Item("新建列表", kCmdAlbumNew, kIconAdd),       Item("修改名称", kCmdAlbumRename),
+        Item("删除列表", kCmdAlbumDelete, kIconDelete), Separator(),
+        Item("同步专辑为播放列表", kCmdAlbumSync),      Item("上传播放列表", kCmdAlbumUpload),
         Item("下载播放列表", kCmdAlbumDownload),
     };
 }

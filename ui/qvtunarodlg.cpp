@@ -1,17 +1,17 @@
 #include "ui/qvtunarodlg.h"
 
+#include "app/playstate.h"
 #include "library/addworker.h"
 #include "library/albumstore.h"
+#include "library/filekind.h"
 #include "library/musicentry.h"
+#include "library/tagreader.h"
 #include "platform/messagebox.h"
+#include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
+#include "skin/styledroptarget.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/styleslider.h"
-#include "skin/skincatalog.h"
-#include "skin/styledroptarget.h"
-#include "library/filekind.h"
-#include "library/tagreader.h"
-#include "app/playstate.h"
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
 #include "ui/hotkeylistener.h"
@@ -34,12 +34,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QScreen>
-#include <QUrl>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -63,7 +63,7 @@ private:
 namespace {
 
 constexpr int kTimerMs = 100;
-constexpr int kLiveDelayMs = 6000;   // timer 102: the web window after the first showing
+constexpr int kLiveDelayMs = 6000;  // timer 102: the web window after the first showing
 
 int Clamp100(int value) {
     return std::clamp(value, 0, 100);
@@ -158,9 +158,8 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     Button(kIdTogglePl)->SetChecked(config.showPl != 0);
     Button(kIdToggleLive)->SetChecked(config.showLive != 0);
     m_drop = new CStyleDropTarget(this);
-    m_drop->SetAcceptTest([this](const QString &path) {
-        return isEnabled() && AcceptsDroppedPath(path);
-    });
+    m_drop->SetAcceptTest(
+        [this](const QString &path) { return isEnabled() && AcceptsDroppedPath(path); });
     m_drop->SetDropHandler([this](const QStringList &paths) { DropPaths(paths); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -239,8 +238,8 @@ void CQvTunaroDlg::RestoreLastAlbum() {
         m_playList->ShowAlbum(album->Id());
     else
         m_store->SetCurrentAlbumId(album->Id());
-    m_core->Queue().SetEntries(album->Entries(), std::clamp(config.lastMusicIndex, 0,
-                                                   std::max(0, album->Count() - 1)));
+    m_core->Queue().SetEntries(
+        album->Entries(), std::clamp(config.lastMusicIndex, 0, std::max(0, album->Count() - 1)));
 }
 
 void CQvTunaroDlg::ShowPlayer() {
@@ -355,7 +354,7 @@ void CQvTunaroDlg::ShowLiveWindowNow() {
 void CQvTunaroDlg::HideAll() {
     hide();
     for (QWidget *window : std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(),
-                                                             m_live.get(), m_mini.get()})
+                                                            m_live.get(), m_mini.get()})
         if (window)
             window->hide();
 }
@@ -369,7 +368,8 @@ void CQvTunaroDlg::ApplyOnTop() {
         if (visible)
             show();
     }
-    if (m_mini && (config.miniOnTop != 0) != bool(m_mini->windowFlags() & Qt::WindowStaysOnTopHint)) {
+    if (m_mini &&
+        (config.miniOnTop != 0) != bool(m_mini->windowFlags() & Qt::WindowStaysOnTopHint)) {
         const bool visible = m_mini->isVisible();
         m_mini->setWindowFlag(Qt::WindowStaysOnTopHint, config.miniOnTop != 0);
         if (visible)
@@ -384,7 +384,8 @@ bool CQvTunaroDlg::BuildMiniPlayer() {
         return false;
     if (saved.isNull()) {
         // Centred at the top of the work area.
-        const QRect work = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+        const QRect work =
+            (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
         mini->move(work.left() + (work.width() - mini->width()) / 2, work.top());
     }
     mini->SetCommandHandler([this](int id) { OnCommand(id); });
@@ -473,7 +474,9 @@ void CQvTunaroDlg::OnPayloadMessage(int message, std::intptr_t wParam, CMessageP
     }
 }
 
-void CQvTunaroDlg::OnCommand(int id) { m_commands->Run(id); }
+void CQvTunaroDlg::OnCommand(int id) {
+    m_commands->Run(id);
+}
 
 namespace {
 
@@ -492,7 +495,9 @@ Command MakeCommand(int id, const QString &label, std::function<void()> run,
 CommandHotKey CtrlAlt(int hotKeyId, Qt::Key key) {
     return {hotKeyId, Qt::ControlModifier | Qt::AltModifier, key};
 }
-CommandHotKey MediaKey(int hotKeyId, Qt::Key key) { return {hotKeyId, Qt::NoModifier, key}; }
+CommandHotKey MediaKey(int hotKeyId, Qt::Key key) {
+    return {hotKeyId, Qt::NoModifier, key};
+}
 
 }  // namespace
 
@@ -510,18 +515,20 @@ void CQvTunaroDlg::AddCommands() {
     playPause.hotKeys = {CtrlAlt(kHotKeyPlayPause, Qt::Key_F5),
                          MediaKey(kHotKeyMediaPlayPause, Qt::Key_MediaTogglePlayPause)};
     m_commands->Add(playPause);
-    Command stop = MakeCommand(kMenuStop, QStringLiteral("停止"), [this] { m_core->Stop(); },
-                               {kIdStop});
-    stop.hotKeys = {CtrlAlt(kHotKeyStop, Qt::Key_F6), MediaKey(kHotKeyMediaStop, Qt::Key_MediaStop)};
+    Command stop =
+        MakeCommand(kMenuStop, QStringLiteral("停止"), [this] { m_core->Stop(); }, {kIdStop});
+    stop.hotKeys = {CtrlAlt(kHotKeyStop, Qt::Key_F6),
+                    MediaKey(kHotKeyMediaStop, Qt::Key_MediaStop)};
     m_commands->Add(stop);
     Command previous = MakeCommand(kMenuPrevious, QStringLiteral("上一首"),
                                    [this] { m_core->Previous(); }, {kIdPrevious});
     previous.hotKeys = {CtrlAlt(kHotKeyPrevious, Qt::Key_Left),
                         MediaKey(kHotKeyMediaPrevious, Qt::Key_MediaPrevious)};
     m_commands->Add(previous);
-    Command next = MakeCommand(kMenuNext, QStringLiteral("下一首"), [this] { m_core->Next(); },
-                               {kIdNext});
-    next.hotKeys = {CtrlAlt(kHotKeyNext, Qt::Key_Right), MediaKey(kHotKeyMediaNext, Qt::Key_MediaNext)};
+    Command next =
+        MakeCommand(kMenuNext, QStringLiteral("下一首"), [this] { m_core->Next(); }, {kIdNext});
+    next.hotKeys = {CtrlAlt(kHotKeyNext, Qt::Key_Right),
+                    MediaKey(kHotKeyMediaNext, Qt::Key_MediaNext)};
     m_commands->Add(next);
 
     Command up = MakeCommand(kMenuVolumeUp, QStringLiteral("增大音量"),
@@ -552,20 +559,23 @@ void CQvTunaroDlg::AddCommands() {
         {kMenuModeShuffle, {kPlayModeShuffle, "随机播放"}},
     };
     for (const auto &[id, mode] : modes) {
-        Command choose = MakeCommand(id, QString::fromUtf8(mode.second), [this, &config, m = mode.first] {
-            if (config.playMode != m)
-                SetPlayMode(m);
-        });
+        Command choose =
+            MakeCommand(id, QString::fromUtf8(mode.second), [this, &config, m = mode.first] {
+                if (config.playMode != m)
+                    SetPlayMode(m);
+            });
         choose.checked = [&config, m = mode.first] { return config.playMode == m; };
         m_commands->Add(choose);
     }
     m_commands->Add(MakeCommand(kIdRandom, QString(), [this, &config] {
         SetPlayMode(config.playMode == kPlayModeShuffle ? kPlayModeInOrder : kPlayModeShuffle);
     }));
-    Command repeat = MakeCommand(kMenuRepeat, QStringLiteral("循环播放"), [this, &config] {
-        config.repeat = config.repeat ? 0 : 1;
-        m_core->Queue().SetRepeat(config.repeat != 0);
-    }, {kIdRepeat});
+    Command repeat = MakeCommand(kMenuRepeat, QStringLiteral("循环播放"),
+                                 [this, &config] {
+                                     config.repeat = config.repeat ? 0 : 1;
+                                     m_core->Queue().SetRepeat(config.repeat != 0);
+                                 },
+                                 {kIdRepeat});
     repeat.checked = [&config] { return config.repeat != 0; };
     m_commands->Add(repeat);
 
@@ -586,7 +596,8 @@ void CQvTunaroDlg::AddWindowCommands() {
         int button;
         CommandHotKey key;
     } satellites[] = {
-        {kMenuToggleLyric, "歌词窗口", config.showLrc, kIdToggleLrc, CtrlAlt(kHotKeyLyric, Qt::Key_F2)},
+        {kMenuToggleLyric, "歌词窗口", config.showLrc, kIdToggleLrc,
+         CtrlAlt(kHotKeyLyric, Qt::Key_F2)},
         {kMenuTogglePlayList, "播放列表", config.showPl, kIdTogglePl,
          CtrlAlt(kHotKeyPlayList, Qt::Key_F3)},
         {kMenuToggleLive, "在线音乐", config.showLive, kIdToggleLive,
@@ -594,11 +605,10 @@ void CQvTunaroDlg::AddWindowCommands() {
     };
     for (const auto &satellite : satellites) {
         int *flag = &satellite.flag;
-        Command toggle = MakeCommand(satellite.id, QString::fromUtf8(satellite.label),
-                                     [this, flag, button = satellite.button] {
-                                         ToggleSatellite(*flag, button);
-                                     },
-                                     {satellite.button});
+        Command toggle =
+            MakeCommand(satellite.id, QString::fromUtf8(satellite.label),
+                        [this, flag, button = satellite.button] { ToggleSatellite(*flag, button); },
+                        {satellite.button});
         toggle.checked = [flag] { return *flag != 0; };
         toggle.enabled = notMini;
         toggle.hotKeys = {satellite.key};
@@ -621,9 +631,8 @@ void CQvTunaroDlg::AddWindowCommands() {
     m_commands->Add(MakeCommand(kMenuMinimiseToTray, QStringLiteral("最小化到托盘"),
                                 [this] { MinimiseToTray(); }, {kIdMin}));
     m_commands->Add(MakeCommand(kCommandShowPlayer, QString(), [this] { ShowPlayer(); }));
-    m_commands->Add(MakeCommand(kCommandTrayClick, QString(), [this] {
-        OnTrayClick(QDateTime::currentSecsSinceEpoch());
-    }));
+    m_commands->Add(MakeCommand(kCommandTrayClick, QString(),
+                                [this] { OnTrayClick(QDateTime::currentSecsSinceEpoch()); }));
 }
 
 // The look: visualiser, transparency, and the windows of the settings,
@@ -661,9 +670,8 @@ void CQvTunaroDlg::AddSettingCommands() {
 
 // Help, closing and quitting.
 void CQvTunaroDlg::AddProgramCommands() {
-    Command home = MakeCommand(kMenuMusicHome, QStringLiteral("音乐主页"), [] {
-        QDesktopServices::openUrl(QUrl(GlobalIni().musicHome));
-    });
+    Command home = MakeCommand(kMenuMusicHome, QStringLiteral("音乐主页"),
+                               [] { QDesktopServices::openUrl(QUrl(GlobalIni().musicHome)); });
     home.enabled = [] { return !GlobalIni().musicHome.isEmpty(); };
     m_commands->Add(home);
     m_commands->Add(MakeCommand(kMenuForum, QStringLiteral("用户论坛"), [] {
@@ -723,7 +731,9 @@ void CQvTunaroDlg::StartListeners() {
     m_mpris->Start();
 }
 
-bool CQvTunaroDlg::HasTray() const { return m_tray && m_tray->Icon(); }
+bool CQvTunaroDlg::HasTray() const {
+    return m_tray && m_tray->Icon();
+}
 
 void CQvTunaroDlg::SetVolume(int volume) {
     AppConfig &config = m_core->Config();
@@ -758,8 +768,8 @@ void CQvTunaroDlg::ToggleSatellite(int &flag, int buttonId) {
 // the same sides afterwards, whatever size the new skin gives the windows.
 void CQvTunaroDlg::SwitchSkinKeepingDock(int index) {
     std::vector<std::pair<QWidget *, DockPlacement>> docked;
-    for (QWidget *window : std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(),
-                                                             m_live.get()})
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(), m_live.get()})
         if (window && window->isVisible())
             docked.emplace_back(window, DockPlacementOf(geometry(), window->geometry()));
     if (!SwitchSkin(*m_skins, index))
@@ -1017,12 +1027,13 @@ void CQvTunaroDlg::mouseDoubleClickEvent(QMouseEvent *event) {
 void CQvTunaroDlg::changeEvent(QEvent *event) {
     CAbstractMusicEventDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
-        QMetaObject::invokeMethod(this, [this] { MinimiseToTray(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { MinimiseToTray(); }, Qt::QueuedConnection);
 }
 
 void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
-    QWidget *player = m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get())
-                                                          : this;
+    QWidget *player =
+        m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get()) : this;
     if (!player->isVisible() || player->isMinimized() || m_deactivatedAt != nowSeconds)
         ShowPlayer();
     else
@@ -1036,8 +1047,8 @@ void CQvTunaroDlg::MinimiseToTray() {
         HideAll();
         return;
     }
-    QWidget *player = m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get())
-                                                          : this;
+    QWidget *player =
+        m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get()) : this;
     player->showMinimized();
 }
 

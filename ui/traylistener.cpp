@@ -33,7 +33,9 @@ CTrayListener::CTrayListener(PlayerCore *core, CCommandTable *commands, const QI
     m_core->AddListener(this);
 }
 
-CTrayListener::~CTrayListener() { m_core->RemoveListener(this); }
+CTrayListener::~CTrayListener() {
+    m_core->RemoveListener(this);
+}
 
 void CTrayListener::ShowBalloon(const QString &title, const QString &text) {
     if (m_icon)

@@ -21,7 +21,8 @@ ConfigRect ToConfigRect(const QRect &r) {
 
 DockPlacement DockPlacementOf(const QRect &main, const QRect &window) {
     const bool overlapsVertically = window.top() <= main.bottom() && window.bottom() >= main.top();
-    const bool overlapsHorizontally = window.left() <= main.right() && window.right() >= main.left();
+    const bool overlapsHorizontally =
+        window.left() <= main.right() && window.right() >= main.left();
     if (overlapsVertically && window.left() == main.right() + 1)
         return {DockSide::Right, window.top() - main.top()};
     if (overlapsVertically && window.right() + 1 == main.left())

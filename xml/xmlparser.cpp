@@ -36,7 +36,9 @@ QString FromXmlChar(const xmlChar *text) {
     return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
 }
 
-QByteArray ToUtf8(const QString &text) { return text.toUtf8(); }
+QByteArray ToUtf8(const QString &text) {
+    return text.toUtf8();
+}
 
 const xmlChar *X(const QByteArray &utf8) {
     return reinterpret_cast<const xmlChar *>(utf8.constData());
@@ -90,9 +92,13 @@ XmlNode XmlNodeList::item(int index) const {
     return m_nodes[static_cast<size_t>(index)];
 }
 
-CXmlParser::CXmlParser() { InitLibxml(); }
+CXmlParser::CXmlParser() {
+    InitLibxml();
+}
 
-CXmlParser::~CXmlParser() { Reset(); }
+CXmlParser::~CXmlParser() {
+    Reset();
+}
 
 void CXmlParser::Reset() {
     for (XmlNode node : m_detached) {
@@ -128,8 +134,8 @@ bool CXmlParser::LoadFile(const QString &path) {
         return false;
     const QByteArray &bytes = *read;
     const QByteArray url = QFile::encodeName(path);
-    return Adopt(xmlReadMemory(bytes.constData(), bytes.size(), url.constData(), nullptr,
-                               kParseOptions));
+    return Adopt(
+        xmlReadMemory(bytes.constData(), bytes.size(), url.constData(), nullptr, kParseOptions));
 }
 
 bool CXmlParser::LoadXml(const QString &text) {
@@ -147,7 +153,9 @@ bool CXmlParser::LoadBytes(const QByteArray &bytes) {
     return Adopt(xmlReadMemory(bytes.constData(), bytes.size(), nullptr, nullptr, kParseOptions));
 }
 
-XmlNode CXmlParser::SelectNode(const QString &xpath) const { return SelectNode(m_root, xpath); }
+XmlNode CXmlParser::SelectNode(const QString &xpath) const {
+    return SelectNode(m_root, xpath);
+}
 
 XmlNodeListPtr CXmlParser::SelectNodes(const QString &xpath) const {
     return SelectNodes(m_root, xpath);
@@ -168,16 +176,22 @@ XmlNode CXmlParser::GetItem(const XmlNodeListPtr &list, int index) {
     return list ? list->item(index) : nullptr;
 }
 
-XmlNode CXmlParser::GetFirstChild(XmlNode node) { return node ? node->children : nullptr; }
+XmlNode CXmlParser::GetFirstChild(XmlNode node) {
+    return node ? node->children : nullptr;
+}
 
 QString CXmlParser::GetNodeName(XmlNode node) {
     if (!node)
         return {};
     switch (node->type) {
-    case XML_TEXT_NODE: return QStringLiteral("#text");
-    case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
-    case XML_COMMENT_NODE: return QStringLiteral("#comment");
-    default: return FromXmlChar(node->name);
+        case XML_TEXT_NODE:
+            return QStringLiteral("#text");
+        case XML_CDATA_SECTION_NODE:
+            return QStringLiteral("#cdata-section");
+        case XML_COMMENT_NODE:
+            return QStringLiteral("#comment");
+        default:
+            return FromXmlChar(node->name);
     }
 }
 
@@ -319,7 +333,9 @@ bool CXmlParser::AppendChild(XmlNode parent, XmlNode child) {
     return xmlAddChild(parent, child) != nullptr;
 }
 
-bool CXmlParser::AppendToRoot(XmlNode child) { return AppendChild(m_root, child); }
+bool CXmlParser::AppendToRoot(XmlNode child) {
+    return AppendChild(m_root, child);
+}
 
 bool CXmlParser::Save(const QString &path, const QString &styleSheetPath) const {
     if (!m_document || path.isEmpty())

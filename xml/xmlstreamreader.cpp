@@ -39,7 +39,9 @@ struct Session {
     bool rootClosed = false;
 };
 
-Session *SessionOf(void *userData) { return static_cast<Session *>(userData); }
+Session *SessionOf(void *userData) {
+    return static_cast<Session *>(userData);
+}
 
 void OnStartElement(void *userData, const xmlChar *localName, const xmlChar *prefix,
                     const xmlChar *uri, int, const xmlChar **, int, int, const xmlChar **) {
@@ -163,8 +165,7 @@ private:
 };
 
 // Parses the whole source; see CXmlStreamReader::ReadFile.
-bool ReadSource(const std::vector<QByteArray> &names, Source &source,
-                CXmlStreamHandler &handler) {
+bool ReadSource(const std::vector<QByteArray> &names, Source &source, CXmlStreamHandler &handler) {
     const char *data = nullptr;
     int size = 0;
     if (!source.Next(kEncodingProbeBytes, data, size))
@@ -219,4 +220,3 @@ bool CXmlStreamReader::ReadBytes(const QByteArray &bytes, CXmlStreamHandler &han
     BytesSource source(bytes);
     return ReadSource(m_names, source, handler);
 }
-

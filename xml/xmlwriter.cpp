@@ -21,7 +21,9 @@ constexpr size_t kMaxIndentLevels = 30;
 
 enum class StyleSheetKind { kUnusable, kPlainIndenting, kOther };
 
-const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
+const xmlChar *X(const char *text) {
+    return reinterpret_cast<const xmlChar *>(text);
+}
 
 bool IsXslElement(xmlNodePtr node, const char *localName) {
     return node->type == XML_ELEMENT_NODE && node->ns &&
@@ -51,9 +53,9 @@ bool HasOnlyAttributes(xmlNodePtr node, std::initializer_list<AttributeRule> rul
             return false;
         requiredSeen += rule->required ? 1 : 0;
     }
-    return requiredSeen == static_cast<size_t>(std::count_if(
-                               rules.begin(), rules.end(),
-                               [](const AttributeRule &r) { return r.required; }));
+    return requiredSeen ==
+           static_cast<size_t>(std::count_if(rules.begin(), rules.end(),
+                                             [](const AttributeRule &r) { return r.required; }));
 }
 
 // Comments and whitespace between instructions change nothing.
@@ -78,8 +80,8 @@ bool IsCopyOfDocumentTemplate(xmlNodePtr node) {
     std::vector<xmlNodePtr> none;
     return HasOnlyAttributes(node, {{"match", "/", true}}) && ElementChildren(node, body) &&
            body.size() == 1 && IsXslElement(body[0], "copy-of") &&
-           HasOnlyAttributes(body[0], {{"select", ".", true}}) &&
-           ElementChildren(body[0], none) && none.empty();
+           HasOnlyAttributes(body[0], {{"select", ".", true}}) && ElementChildren(body[0], none) &&
+           none.empty();
 }
 
 bool IsPlainIndentingSheet(xmlDocPtr doc) {
@@ -140,11 +142,20 @@ void AppendSafeUtf8(const QString &text, bool escape, std::string &out) {
         const char c = static_cast<char>(chars[i]);
         if (escape) {
             switch (c) {
-            case '<': out.append("&lt;", 4); continue;
-            case '>': out.append("&gt;", 4); continue;
-            case '&': out.append("&amp;", 5); continue;
-            case '\r': out.append("&#13;", 5); continue;
-            default: break;
+                case '<':
+                    out.append("&lt;", 4);
+                    continue;
+                case '>':
+                    out.append("&gt;", 4);
+                    continue;
+                case '&':
+                    out.append("&amp;", 5);
+                    continue;
+                case '\r':
+                    out.append("&#13;", 5);
+                    continue;
+                default:
+                    break;
             }
         }
         if (IsXmlChar(chars[i]))
@@ -164,11 +175,20 @@ void AppendSafeUtf8(const QString &text, bool escape, std::string &out) {
     for (const char *p = run; escape && p < end; ++p) {
         const char *entity = nullptr;
         switch (*p) {
-        case '<': entity = "&lt;"; break;
-        case '>': entity = "&gt;"; break;
-        case '&': entity = "&amp;"; break;
-        case '\r': entity = "&#13;"; break;
-        default: continue;
+            case '<':
+                entity = "&lt;";
+                break;
+            case '>':
+                entity = "&gt;";
+                break;
+            case '&':
+                entity = "&amp;";
+                break;
+            case '\r':
+                entity = "&#13;";
+                break;
+            default:
+                continue;
         }
         out.append(run, static_cast<size_t>(p - run));
         out.append(entity);
@@ -204,12 +224,16 @@ bool IsPlainIndentingStyleSheet(const QString &styleSheetPath) {
 
 CXmlWriter::CXmlWriter(const QString &styleSheetPath) : m_styleSheetPath(styleSheetPath) {
     switch (ClassifyStyleSheet(styleSheetPath)) {
-    case StyleSheetKind::kPlainIndenting: m_mode = Mode::kIndented; break;
-    case StyleSheetKind::kUnusable: m_mode = Mode::kPlain; break;
-    case StyleSheetKind::kOther:
-        m_mode = Mode::kTree;
-        m_tree = std::make_unique<CXmlParser>();
-        break;
+        case StyleSheetKind::kPlainIndenting:
+            m_mode = Mode::kIndented;
+            break;
+        case StyleSheetKind::kUnusable:
+            m_mode = Mode::kPlain;
+            break;
+        case StyleSheetKind::kOther:
+            m_mode = Mode::kTree;
+            m_tree = std::make_unique<CXmlParser>();
+            break;
     }
 }
 

@@ -2,6 +2,9 @@
 // service, with the shell of skins and windows, and runs it.
 
 #include "app/qvtunaroapp.h"
+#include "platform/fatalsignals.h"
+#include "platform/gui/messageboxwindow.h"
+#include "platform/messagebox.h"
 #include "skin/layout.h"
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
@@ -9,9 +12,6 @@
 #include "skin/stylepopupmenu.h"
 #include "ui/qvtunarodlg.h"
 #include "ui/tunaroparentdlg.h"
-#include "platform/fatalsignals.h"
-#include "platform/gui/messageboxwindow.h"
-#include "platform/messagebox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -168,7 +168,12 @@ int main(int argc, char **argv) {
             app.Config()->hueAngle = angle;
     };
     SetSkinEventHooks(std::move(skinHooks));
-    InstallFatalSignalHandlers([] { if (g_app) g_app->EmergencySave(); }, Paths().cacheDir);
+    InstallFatalSignalHandlers(
+        [] {
+            if (g_app)
+                g_app->EmergencySave();
+        },
+        Paths().cacheDir);
     const int code = app.Run();
     g_app = nullptr;
     return code;

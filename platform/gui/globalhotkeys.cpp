@@ -33,16 +33,25 @@ KeySym KeySymForQtKey(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F12)
         return XK_F1 + (key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Left: return XK_Left;
-    case Qt::Key_Up: return XK_Up;
-    case Qt::Key_Right: return XK_Right;
-    case Qt::Key_Down: return XK_Down;
-    case Qt::Key_MediaTogglePlayPause:
-    case Qt::Key_MediaPlay: return XF86XK_AudioPlay;
-    case Qt::Key_MediaStop: return XF86XK_AudioStop;
-    case Qt::Key_MediaPrevious: return XF86XK_AudioPrev;
-    case Qt::Key_MediaNext: return XF86XK_AudioNext;
-    default: return NoSymbol;
+        case Qt::Key_Left:
+            return XK_Left;
+        case Qt::Key_Up:
+            return XK_Up;
+        case Qt::Key_Right:
+            return XK_Right;
+        case Qt::Key_Down:
+            return XK_Down;
+        case Qt::Key_MediaTogglePlayPause:
+        case Qt::Key_MediaPlay:
+            return XF86XK_AudioPlay;
+        case Qt::Key_MediaStop:
+            return XF86XK_AudioStop;
+        case Qt::Key_MediaPrevious:
+            return XF86XK_AudioPrev;
+        case Qt::Key_MediaNext:
+            return XF86XK_AudioNext;
+        default:
+            return NoSymbol;
     }
 }
 
@@ -54,10 +63,14 @@ bool X11Modifiers(Qt::KeyboardModifiers modifiers, unsigned *mask) {
     if (modifiers & ~supported)
         return false;
     *mask = 0;
-    if (modifiers & Qt::ShiftModifier) *mask |= ShiftMask;
-    if (modifiers & Qt::ControlModifier) *mask |= ControlMask;
-    if (modifiers & Qt::AltModifier) *mask |= Mod1Mask;
-    if (modifiers & Qt::MetaModifier) *mask |= Mod4Mask;
+    if (modifiers & Qt::ShiftModifier)
+        *mask |= ShiftMask;
+    if (modifiers & Qt::ControlModifier)
+        *mask |= ControlMask;
+    if (modifiers & Qt::AltModifier)
+        *mask |= Mod1Mask;
+    if (modifiers & Qt::MetaModifier)
+        *mask |= Mod4Mask;
     return true;
 }
 
@@ -195,7 +208,8 @@ bool CGlobalHotKeys::OnKeyPress(unsigned keycode, unsigned state) {
             // Queued: a receiver may delete this object (the quit key), which
             // must not happen inside the native event dispatch.
             const int id = entry.first;
-            QMetaObject::invokeMethod(this, [this, id] { emit activated(id); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id] { emit activated(id); }, Qt::QueuedConnection);
             return true;
         }
     }

@@ -2,10 +2,10 @@
 #include "library/albumstore.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdlib>
@@ -59,14 +59,13 @@ TEST_F(AppConfigTest, FreshRecordAndEmptyFileDefaults) {
 }
 
 TEST(ConfigRectText, ReadsOneToFourNumbers) {
-    struct Case { const char *text; ConfigRect expected; };
+    struct Case {
+        const char *text;
+        ConfigRect expected;
+    };
     const Case cases[] = {
-        {"10 20 30 40", {10, 20, 30, 40}},
-        {" 5 7 ", {5, 7, 5, 7}},
-        {"5", {0, 0, 0, 0}},
-        {"1 2 3", {1, 2, 3, 2}},
-        {"1  3 4", {1, kUnsetInt, 3, 4}},
-        {"", {0, 0, 0, 0}},
+        {"10 20 30 40", {10, 20, 30, 40}}, {" 5 7 ", {5, 7, 5, 7}},          {"5", {0, 0, 0, 0}},
+        {"1 2 3", {1, 2, 3, 2}},           {"1  3 4", {1, kUnsetInt, 3, 4}}, {"", {0, 0, 0, 0}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseConfigRect(c.text), c.expected) << c.text;
@@ -74,11 +73,14 @@ TEST(ConfigRectText, ReadsOneToFourNumbers) {
 }
 
 TEST_F(AppConfigTest, ValueRulesAfterReading) {
-    WriteShared("<main><transparent>0</transparent><mainDlgRect>10 20 30 40</mainDlgRect></main>"
-                "<download><proxyPort>-8080</proxyPort><downloadPath>D:\\Music\\</downloadPath>"
-                "</download><lrc><lrcPath>" + m_dir.filePath("my lyrics").toUtf8() + "</lrcPath>"
-                "<lrcFontSize> 16pt</lrcFontSize></lrc>"
-                "<eq><eqEnable>1</eqEnable><eqValue0>0.000000</eqValue0></eq>");
+    WriteShared(
+        "<main><transparent>0</transparent><mainDlgRect>10 20 30 40</mainDlgRect></main>"
+        "<download><proxyPort>-8080</proxyPort><downloadPath>D:\\Music\\</downloadPath>"
+        "</download><lrc><lrcPath>" +
+        m_dir.filePath("my lyrics").toUtf8() +
+        "</lrcPath>"
+        "<lrcFontSize> 16pt</lrcFontSize></lrc>"
+        "<eq><eqEnable>1</eqEnable><eqValue0>0.000000</eqValue0></eq>");
     AppConfig config(m_paths);
     ASSERT_TRUE(config.LoadShared());
     EXPECT_EQ(config.transparent, kMinWindowAlpha);
@@ -98,9 +100,9 @@ TEST_F(AppConfigTest, ValueRulesAfterReading) {
 }
 
 TEST_F(AppConfigTest, DamagedFilesKeepTheRecord) {
-    for (const QByteArray &bytes : {QByteArray(""), QByteArray("garbage"),
-                                    QByteArray("<?xml version='1.0'?><config><main><skin>x"),
-                                    QByteArray("\xff\xfe\x00<")}) {
+    for (const QByteArray &bytes :
+         {QByteArray(""), QByteArray("garbage"),
+          QByteArray("<?xml version='1.0'?><config><main><skin>x"), QByteArray("\xff\xfe\x00<")}) {
         QDir(m_paths.configDir).removeRecursively();
         ASSERT_TRUE(WriteFileBytes(m_paths.configDir + "config.xml", bytes));
         AppConfig config(m_paths);

@@ -6,9 +6,9 @@
 #include "app/qvtunaroapp.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <functional>
 

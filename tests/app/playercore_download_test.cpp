@@ -7,10 +7,10 @@
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -95,10 +95,12 @@ TEST_F(CoreDownloadTest, AServiceAnswerForAnOlderRequestIsIgnored) {
     core->PlayIndex(1);  // the user chose another track meanwhile
     held->Answer({server.Url("song.mp3")});
     CPlayerCoreDriver driver(core.get());
-    ASSERT_TRUE(WaitFor([&] {
-        driver.PollOnce();
-        return m_bridge->QueryStatus() == FetchStateFinished;
-    }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            driver.PollOnce();
+            return m_bridge->QueryStatus() == FetchStateFinished;
+        },
+        20000));
     EXPECT_TRUE(m_bridge->StatusText().endsWith("New.mp3"));
     EXPECT_FALSE(QFileInfo::exists(m_dir.filePath("dl/Old.idx")));
     EXPECT_EQ(server.Log().count("GET /song.mp3"), 1);

@@ -8,12 +8,12 @@
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -21,7 +21,9 @@ class Recorder : public CMusicEventListener {
 public:
     void OnPlayState(int state) override { states.push_back(state); }
     void OnFetchState(int status) override { fetches.push_back(status); }
-    bool Saw(int state) const { return std::find(states.begin(), states.end(), state) != states.end(); }
+    bool Saw(int state) const {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
     std::vector<int> states;
     std::vector<int> fetches;
 };
@@ -57,7 +59,8 @@ protected:
         config->repeat = repeat ? 1 : 0;
         if (adjust)
             adjust(*config);
-        auto engine = std::make_unique<CDShowPlayerWrapper>(m_bridge.get(), QString(QV_DIST_DIR) + "/");
+        auto engine =
+            std::make_unique<CDShowPlayerWrapper>(m_bridge.get(), QString(QV_DIST_DIR) + "/");
         auto core = std::make_unique<PlayerCore>(std::move(config), std::move(engine),
                                                  m_bridge.get(), nullptr);
         EXPECT_TRUE(core->Initialize());
@@ -98,11 +101,13 @@ TEST_F(CorePlaybackTest, InOrderWithoutRepeatStopsOnTheLastEntry) {
     core->AddListener(&rec);
     core->Queue().SetEntries({ea.get(), eb.get()}, 0);
     core->PlayIndex(0);
-    ASSERT_TRUE(Drive(*core, [&] { return core->Queue().CurrentIndex() == 1 && core->Idle(); }, 20000));
+    ASSERT_TRUE(Drive(
+        *core, [&] { return core->Queue().CurrentIndex() == 1 && core->Idle(); }, 20000));
     EXPECT_EQ(core->Queue().CurrentIndex(), 1);  // stays on the last entry
     // Both tracks played; the end of the first is reported as the opening
     // of the next, since the core's state moved on before the broadcast.
-    EXPECT_EQ(std::count(rec.states.begin(), rec.states.end(), 5), 2) << ::testing::PrintToString(rec.states);
+    EXPECT_EQ(std::count(rec.states.begin(), rec.states.end(), 5), 2)
+        << ::testing::PrintToString(rec.states);
     EXPECT_EQ(rec.states.back(), 8);
     EXPECT_GE(ea->durationSec, 1);  // learnt while playing
     core->RemoveListener(&rec);
@@ -142,7 +147,8 @@ TEST_F(CorePlaybackTest, SingleModeWithRepeatRestartsTheSameTrack) {
     core->AddListener(&rec);
     core->Queue().SetEntries({ea.get(), eb.get()}, 0);
     core->PlayIndex(0);
-    ASSERT_TRUE(Drive(*core, [&] { return std::count(rec.states.begin(), rec.states.end(), 5) >= 2; }, 20000));
+    ASSERT_TRUE(Drive(
+        *core, [&] { return std::count(rec.states.begin(), rec.states.end(), 5) >= 2; }, 20000));
     EXPECT_EQ(core->Queue().CurrentIndex(), 0);
     core->Stop();
     core->RemoveListener(&rec);
@@ -158,7 +164,8 @@ TEST_F(CorePlaybackTest, ASingleEntryThatFailsStopsInsteadOfRetrying) {
     core->Queue().SetEntries({entry.get()}, 0);
     EXPECT_FALSE(core->PlayEntry(entry.get()));
     EXPECT_TRUE(core->Idle());
-    Drive(*core, [] { return false; }, 500);  // nothing more happens
+    Drive(
+        *core, [] { return false; }, 500);  // nothing more happens
     EXPECT_EQ(std::count(rec.states.begin(), rec.states.end(), 1), 1);
     core->RemoveListener(&rec);
 }
@@ -177,17 +184,20 @@ TEST_F(CorePlaybackTest, AUrlTrackPlaysWhileItDownloadsAndLaterFromDisk) {
     core->AddListener(&rec);
     core->Queue().SetEntries({entry.get()}, 0);
     core->PlayIndex(0);
-    ASSERT_TRUE(Drive(*core, [&] { return rec.Saw(5) && rec.states.back() == 8; }, 30000))
+    ASSERT_TRUE(Drive(
+        *core, [&] { return rec.Saw(5) && rec.states.back() == 8; }, 30000))
         << ::testing::PrintToString(rec.states) << ::testing::PrintToString(rec.fetches);
     EXPECT_EQ(rec.states[0], 1);
-    ASSERT_TRUE(Drive(*core, [&] { return PlayerCore::IsLocallyPlayable(*entry); }, 10000));
+    ASSERT_TRUE(Drive(
+        *core, [&] { return PlayerCore::IsLocallyPlayable(*entry); }, 10000));
     EXPECT_EQ(ReadFileBytes(entry->localPath), ReadFileBytes(tone));
 
     // The second time it plays from disk: no connecting state, no request.
     const int requests = server.Log().count("GET /song.mp3");
     rec.states.clear();
     core->PlayIndex(0);
-    ASSERT_TRUE(Drive(*core, [&] { return rec.Saw(5); }, 10000));
+    ASSERT_TRUE(Drive(
+        *core, [&] { return rec.Saw(5); }, 10000));
     EXPECT_FALSE(rec.Saw(2));
     EXPECT_EQ(server.Log().count("GET /song.mp3"), requests);
     core->Stop();
@@ -198,7 +208,10 @@ TEST_F(CorePlaybackTest, DownloadsThatCannotCompleteNeverHangThePlayer) {
     const QString tone = Tone("song", 3);
     ASSERT_FALSE(tone.isEmpty());
     QFile::copy(tone, m_dir.filePath("served/song.mp3"));
-    struct Case { const char *file; qint64 stopAfter; };
+    struct Case {
+        const char *file;
+        qint64 stopAfter;
+    };
     for (const Case &c : {Case{"missing.mp3", 0}, Case{"song.mp3", 8000}}) {
         SCOPED_TRACE(c.file);
         CFileServer server(m_dir.filePath("served"), 50000, c.stopAfter);
@@ -210,10 +223,13 @@ TEST_F(CorePlaybackTest, DownloadsThatCannotCompleteNeverHangThePlayer) {
         core->PlayIndex(0);
         QElapsedTimer poll;
         qint64 slowest = 0;
-        Drive(*core, [&] {
-            poll.restart();
-            return !rec.states.empty() && (rec.states.back() == -1 || rec.states.back() == 8);
-        }, c.stopAfter ? 6000 : 15000);
+        Drive(
+            *core,
+            [&] {
+                poll.restart();
+                return !rec.states.empty() && (rec.states.back() == -1 || rec.states.back() == 8);
+            },
+            c.stopAfter ? 6000 : 15000);
         if (c.stopAfter == 0) {
             EXPECT_EQ(rec.states.back(), -1);  // failed, and a one-entry queue stops
             EXPECT_TRUE(core->Idle());
@@ -242,8 +258,8 @@ TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
         bool idle;
     };
     const Case cases[] = {
-        {0, false, 1, 0, true},   // single, no repeat: stops after the track
-        {1, true, 3, 0, false},   // in order with repeat: wraps to the start
+        {0, false, 1, 0, true},    // single, no repeat: stops after the track
+        {1, true, 3, 0, false},    // in order with repeat: wraps to the start
         {2, false, -1, -1, true},  // shuffle without repeat: to the end of the order, then stops
     };
     for (const Case &c : cases) {
@@ -260,8 +276,9 @@ TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
                                       ? c.playsBeforeCheck
                                       : core->Queue().Size() - core->Queue().Position();
         auto plays = [&] { return std::count(rec.states.begin(), rec.states.end(), 5); };
-        ASSERT_TRUE(Drive(*core, [&] { return plays() >= expectedPlays && (!c.idle || core->Idle()); },
-                          20000)) << ::testing::PrintToString(rec.states);
+        ASSERT_TRUE(Drive(
+            *core, [&] { return plays() >= expectedPlays && (!c.idle || core->Idle()); }, 20000))
+            << ::testing::PrintToString(rec.states);
         if (c.idle) {
             EXPECT_EQ(plays(), expectedPlays);
         }
@@ -289,7 +306,8 @@ TEST_F(CorePlaybackTest, ADownloaderThatCannotStartFailsTheTrack) {
     core->AddListener(&rec);
     core->Queue().SetEntries({entry.get()}, 0);
     core->PlayIndex(0);
-    ASSERT_TRUE(Drive(*core, [&] { return !rec.states.empty() && rec.states.back() == -1; }, 15000))
+    ASSERT_TRUE(Drive(
+        *core, [&] { return !rec.states.empty() && rec.states.back() == -1; }, 15000))
         << ::testing::PrintToString(rec.states);
     EXPECT_TRUE(core->Idle());
     core->RemoveListener(&rec);

@@ -1,13 +1,13 @@
 #include "app/playercore.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,9 +15,9 @@ namespace {
 // path made from the track's name, except for the track "stuck", whose
 // answer waits until released.
 struct LyricServiceState {
-    TestSignal asked;     // the stuck track was asked for
-    TestSignal release;   // lets it answer
-    TestSignal gone;      // the service was destroyed
+    TestSignal asked;    // the stuck track was asked for
+    TestSignal release;  // lets it answer
+    TestSignal gone;     // the service was destroyed
 };
 class LyricService : public CPlayerServices {
 public:
@@ -142,7 +142,9 @@ TEST_F(PlayerCoreTest, DestroyingTheCoreWithAStuckWorkerReturnsWithinTheBound) {
 
 TEST_F(PlayerCoreTest, VolumeChangesClampAndClearMute) {
     AppConfig &config = m_core->Config();
-    struct Case { int start, delta, expected; };
+    struct Case {
+        int start, delta, expected;
+    };
     for (const Case &c : {Case{97, 5, 100}, Case{3, -5, 0}, Case{50, 10, 60}}) {
         config.volume = c.start;
         config.mute = 1;
@@ -170,12 +172,17 @@ TEST_F(PlayerCoreTest, AnEmptyQueuePlaysNothing) {
 TEST_F(PlayerCoreTest, LocallyPlayableEntries) {
     const QString file = m_dir.filePath("a.mp3");
     ASSERT_TRUE(WriteFileBytes(file, QByteArray(100, 'x')));
-    struct Case { int type; QString path; qint64 size; bool playable; };
+    struct Case {
+        int type;
+        QString path;
+        qint64 size;
+        bool playable;
+    };
     const Case cases[] = {
         {kEntryLocalFile, file, 0, true},
         {kEntryLocalFile, m_dir.filePath("gone.mp3"), 0, false},
-        {kEntryOnlineTrack, file, 100, true},   // a finished download
-        {kEntryOnlineTrack, file, 5000, false}, // still arriving
+        {kEntryOnlineTrack, file, 100, true},    // a finished download
+        {kEntryOnlineTrack, file, 5000, false},  // still arriving
         {kEntryUrl, file, 100, true},
         {kEntryUrl, "", 0, false},
     };

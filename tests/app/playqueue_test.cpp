@@ -14,9 +14,13 @@ std::vector<PlayQueue::Entry> Entries(int n) {
         entries.push_back(reinterpret_cast<PlayQueue::Entry>(&storage[i]));
     return entries;
 }
-int IndexOf(PlayQueue::Entry e) { return static_cast<int>(reinterpret_cast<char *>(e) - reinterpret_cast<char *>(Entries(1)[0])); }
+int IndexOf(PlayQueue::Entry e) {
+    return static_cast<int>(reinterpret_cast<char *>(e) - reinterpret_cast<char *>(Entries(1)[0]));
+}
 
-std::uint32_t FixedSeed() { return 12345; }
+std::uint32_t FixedSeed() {
+    return 12345;
+}
 
 }  // namespace
 

@@ -4,13 +4,13 @@
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
@@ -56,11 +56,13 @@ protected:
 
     // Waits until the player reports that its event loop runs.
     static bool WaitRunning(QProcess *p, QByteArray &err) {
-        return WaitFor([&] {
-            p->waitForReadyRead(50);
-            err += p->readAllStandardError();
-            return err.contains("QvTunaro: running");
-        }, 15000);
+        return WaitFor(
+            [&] {
+                p->waitForReadyRead(50);
+                err += p->readAllStandardError();
+                return err.contains("QvTunaro: running");
+            },
+            15000);
     }
 
     // Every file below the temporary root with its size and modification time.
@@ -110,11 +112,14 @@ TEST_F(PlayerProcessTest, SecondStartHandsItsPathsOverAndTouchesNothing) {
     ASSERT_TRUE(third->waitForFinished(15000));
     EXPECT_EQ(Snapshot(), before);
 
-    ASSERT_TRUE(WaitFor([&] {
-        first->waitForReadyRead(50);
-        firstErr += first->readAllStandardError();
-        return firstErr.count("message 10451 0 514") == 2;
-    }, 10000)) << firstErr.constData();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            first->waitForReadyRead(50);
+            firstErr += first->readAllStandardError();
+            return firstErr.count("message 10451 0 514") == 2;
+        },
+        10000))
+        << firstErr.constData();
     EXPECT_TRUE(firstErr.contains("hand-over: add /music/a b.mp3"));
     EXPECT_EQ(firstErr.count("hand-over:"), 1);
 
@@ -175,8 +180,9 @@ TEST_F(PlayerProcessTest, ADamagedSkinOrAMissingEngineLeavesAPlayerThatRuns) {
     AddSkin();
     ASSERT_TRUE(CopyTree(QString(QV_SOURCE_DIR) + "/skins/light", m_install + "skins/light"));
     ASSERT_TRUE(WriteFileBytes(m_install + "skins/dark/main.xml", "<layouts><layout id='10"));
-    ASSERT_TRUE(WriteFileBytes(m_install + "config/config.xml",
-                               "<?xml version='1.0'?><config><main><skin>dark</skin></main></config>"));
+    ASSERT_TRUE(
+        WriteFileBytes(m_install + "config/config.xml",
+                       "<?xml version='1.0'?><config><main><skin>dark</skin></main></config>"));
     ASSERT_TRUE(QFile::remove(m_install + "libWMFDemux.so"));  // the engine cannot start
     QProcess *player = Start({"-local", ""});
     QByteArray err;
@@ -212,8 +218,8 @@ TEST(Housekeeping, MigratesTheLastAccountsConfigAndClearsAccountFolders) {
     };
     const Case cases[] = {
         {"alice\tx\nbob\tsecret\n", true},
-        {"alice\tx\nbob\n", false},    // last line without TAB
-        {"\tbob\n", false},            // TAB at the start
+        {"alice\tx\nbob\n", false},  // last line without TAB
+        {"\tbob\n", false},          // TAB at the start
         {"", false},
     };
     for (const Case &c : cases) {

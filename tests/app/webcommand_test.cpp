@@ -4,8 +4,8 @@
 #include "app/playercore.h"
 #include "tests/common/testutil.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
+#include <QThread>
 
 #include <algorithm>
 
@@ -21,10 +21,10 @@ TEST(WebCommand, ParsesTheFourCommandsAndIgnoresMalformedTexts) {
         {"addMusic&1&a&2&b", true, WebCommand::AddMusic, {"1", "2"}, {"a", "b"}},
         {"addAlbum&900&x", true, WebCommand::AddAlbum, {"900"}, {"x"}},
         {"playAlbum&900&x&7&y", true, WebCommand::PlayAlbum, {"900"}, {"x"}},
-        {"playMusic&17", false, {}, {}, {}},        // fewer than 3 tokens
-        {"addMusic&1&a&2", false, {}, {}, {}},      // an even number of tokens
-        {"openUrl&x&y", false, {}, {}, {}},         // not a command
-        {"playMusic&&0", false, {}, {}, {}},        // no id
+        {"playMusic&17", false, {}, {}, {}},    // fewer than 3 tokens
+        {"addMusic&1&a&2", false, {}, {}, {}},  // an even number of tokens
+        {"openUrl&x&y", false, {}, {}, {}},     // not a command
+        {"playMusic&&0", false, {}, {}, {}},    // no id
         {"", false, {}, {}, {}},
     };
     for (const Case &c : cases) {

@@ -9,8 +9,13 @@ constexpr int kStartTimeoutMs = 30000;
 }  // namespace
 
 CFileServer::CFileServer(const QString &root, int rate, qint64 stopAfter) {
-    QStringList args = {QString(QV_SOURCE_DIR) + "/tools/kettrel/fileserver.py", "--root", root,
-                        "--rate", QString::number(rate), "--lifetime", "120"};
+    QStringList args = {QString(QV_SOURCE_DIR) + "/tools/kettrel/fileserver.py",
+                        "--root",
+                        root,
+                        "--rate",
+                        QString::number(rate),
+                        "--lifetime",
+                        "120"};
     if (stopAfter > 0)
         args << "--stop-after" << QString::number(stopAfter);
     m_process.start("python3", args);

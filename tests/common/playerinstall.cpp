@@ -44,8 +44,8 @@ bool InstallDownloaderUnderTestName(const QString &installDir) {
     const QString script = installDir + "Kettrel";
     const QByteArray text = "#!/bin/sh\nexec \"$(dirname \"$0\")/KettrelUnderTest\" \"$@\"\n";
     QFile file(script);
-    if (!QFile::copy(QString(QV_DIST_DIR) + "/Kettrel", copy) ||
-        !file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    if (!QFile::copy(QString(QV_DIST_DIR) + "/Kettrel", copy) || !file.open(QIODevice::WriteOnly) ||
+        file.write(text) != text.size())
         return false;
     file.close();
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,7 +1,7 @@
 // Shared main of every test program: a Qt application on the offscreen
 // platform (no display needed), then GoogleTest.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <cstdlib>
 

@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 QByteArray ReadFileBytes(const QString &path) {
     QFile file(path);
@@ -44,7 +44,9 @@ QString FixturePath(const QString &relative) {
     return QFileInfo::exists(path) ? QDir::cleanPath(path) : QString();
 }
 
-bool StrictTests() { return qEnvironmentVariable("QV_STRICT_TESTS") == "1"; }
+bool StrictTests() {
+    return qEnvironmentVariable("QV_STRICT_TESTS") == "1";
+}
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(long long bytes) {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -101,7 +103,8 @@ bool RunTool(const QString &program, const QStringList &arguments, int timeoutMs
 
 bool MakeTone(const QString &path, double seconds, int frequencyHz) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QStringList synth = {"synth", QString::number(seconds), "sine", QString::number(frequencyHz), "vol", "0.5"};
+    const QStringList synth = {
+        "synth", QString::number(seconds), "sine", QString::number(frequencyHz), "vol", "0.5"};
     const QStringList spec = {"-n", "-r", "44100", "-c", "2", "-b", "16"};
     if (suffix == "wav" || suffix == "flac" || suffix == "ogg")
         return RunTool("sox", spec + QStringList{path} + synth);

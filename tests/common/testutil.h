@@ -1,10 +1,10 @@
 #pragma once
 // Small helpers shared by the tests.
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <functional>
@@ -52,11 +52,11 @@ bool StrictTests();
 // Ends the current test (in a function returning void) because something it
 // cannot make itself is missing: a fixture file, a tool or a server. Skips
 // with the reason, or fails with it when StrictTests().
-#define QV_SKIP_MISSING(what)                                                       \
-    do {                                                                            \
-        if (StrictTests())                                                          \
+#define QV_SKIP_MISSING(what)                                                         \
+    do {                                                                              \
+        if (StrictTests())                                                            \
             GTEST_FAIL() << "missing " << what << " (QV_STRICT_TESTS=1 requires it)"; \
-        GTEST_SKIP() << "missing " << what;                                         \
+        GTEST_SKIP() << "missing " << what;                                           \
     } while (0)
 
 // A null sink of the PulseAudio server this process reaches, unloaded at

@@ -4,26 +4,31 @@
 // an element), on odd and damaged files.
 
 #include "library/albumstore.h"
-#include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
+#include "xml/xmlparser.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 namespace {
 
-const char *const kFields[] = {"id",         "name",       "author",   "type",
-                               "subtk",      "localPath",  "onlinePath", "fileSize",
-                               "onlineLrc",  "duration"};
+const char *const kFields[] = {"id",        "name",       "author",   "type",      "subtk",
+                               "localPath", "onlinePath", "fileSize", "onlineLrc", "duration"};
 
 // An album as text, field by field, so that two readings compare as strings.
 QStringList Describe(const Album &album) {
     QStringList out{album.Id(), album.Name(), QString::number(album.ModifiedTime())};
     for (int i = 0; i < album.Count(); ++i) {
         const MusicEntry &e = *album.EntryAt(i);
-        out << QStringList{e.id, e.name, e.author, QString::number(e.type),
-                           QString::number(e.subtk), e.localPath, e.onlinePath,
-                           QString::number(e.fileSize), e.onlineLrc,
+        out << QStringList{e.id,
+                           e.name,
+                           e.author,
+                           QString::number(e.type),
+                           QString::number(e.subtk),
+                           e.localPath,
+                           e.onlinePath,
+                           QString::number(e.fileSize),
+                           e.onlineLrc,
                            QString::number(e.durationSec)}
                    .join('|');
     }
@@ -105,7 +110,9 @@ protected:
     QTemporaryDir m_tmp;
 };
 
-QByteArray Music(const QByteArray &inner) { return "<music>" + inner + "</music>"; }
+QByteArray Music(const QByteArray &inner) {
+    return "<music>" + inner + "</music>";
+}
 
 }  // namespace
 
@@ -117,7 +124,8 @@ TEST_F(AlbumFileReading, OddPlaylistsReadAsTheDocumentTreeReadsThem) {
     const QByteArray cases[] = {
         // Album elements nested in other albums' fields and entries.
         "<albums><album><id>outer</id><name>N<albums><album><id>inner</id><name>in</name>"
-        "</album></albums>!</name><musics>" + fullMusic + "</musics></album></albums>",
+        "</album></albums>!</name><musics>" +
+            fullMusic + "</musics></album></albums>",
         "<albums><album><id>o</id><musics><music><name>x<albums><album><id>deep</id><musics>" +
             fullMusic + "</musics></album></albums></name></music></musics></album></albums>",
         // Albums lists below other elements, albums outside a list.
@@ -166,24 +174,25 @@ TEST_F(AlbumFileReading, OddPlaylistsReadAsTheDocumentTreeReadsThem) {
 
 TEST_F(AlbumFileReading, OddGlobalListsReadAsTheDocumentTreeReadsThem) {
     struct Case {
-        QByteArray body;  // inside globalPlayList
+        QByteArray body;   // inside globalPlayList
         int previewIndex;  // with albums a, b, c besides the preview
     };
-    const QByteArray preview =
-        "<album><id>-500</id><modifiedTime>5</modifiedTime><musics>" + Music("<id>p</id>") +
-        "</musics></album>";
+    const QByteArray preview = "<album><id>-500</id><modifiedTime>5</modifiedTime><musics>" +
+                               Music("<id>p</id>") + "</musics></album>";
     const Case cases[] = {
-        {"<albums><album><id>x</id></album>" + preview + preview + "</albums>"
-         "<position>local:<b>2</b></position>",
+        {"<albums><album><id>x</id></album>" + preview + preview +
+             "</albums>"
+             "<position>local:<b>2</b></position>",
          2},
-        {"<albums>" + preview + "</albums><position>local:1<globalPlayList><position>"
-         "local:3</position></globalPlayList></position>",
+        {"<albums>" + preview +
+             "</albums><position>local:1<globalPlayList><position>"
+             "local:3</position></globalPlayList></position>",
          3},
         {"<x><albums>" + preview + "</albums></x><x><position>local:2</position></x>", 0},
     };
     for (const Case &c : cases) {
-        const QByteArray bytes = "<?xml version='1.0'?><r><globalPlayList>" + c.body +
-                                 "</globalPlayList></r>";
+        const QByteArray bytes =
+            "<?xml version='1.0'?><r><globalPlayList>" + c.body + "</globalPlayList></r>";
         SCOPED_TRACE(bytes.constData());
         ASSERT_TRUE(WriteFileBytes(Storage().GlobalListPath(), bytes));
         AlbumStore store(Storage());

@@ -1,19 +1,21 @@
 #include "library/albumstore.h"
 #include "platform/messagebox.h"
-#include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
+#include "xml/xmlparser.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
 
-QString StyleSheet() { return QString(QV_SOURCE_DIR) + "/dist/config/style.xsl"; }
+QString StyleSheet() {
+    return QString(QV_SOURCE_DIR) + "/dist/config/style.xsl";
+}
 
 class AlbumFiles : public ::testing::Test {
 protected:
@@ -83,7 +85,8 @@ QStringList ChildNames(const CXmlParser &xml, XmlNode node) {
 
 TEST_F(AlbumFiles, SaveAndLoadRoundTripEveryFieldInTheFileLayout) {
     AlbumStore store(Storage("alice@example.com"));
-    Album *album = store.InsertAlbum(std::make_unique<Album>("a1", QString::fromUtf8("我的 <列表> & co"), 1700000001), -1);
+    Album *album = store.InsertAlbum(
+        std::make_unique<Album>("a1", QString::fromUtf8("我的 <列表> & co"), 1700000001), -1);
     auto e = std::make_unique<MusicEntry>();
     e->id = "e1";
     e->name = QString::fromUtf8("歌 ]]> \"x\"");
@@ -149,9 +152,12 @@ TEST_F(AlbumFiles, DamagedPlaylistsLoadWhatCanBeLoaded) {
         {"1200 entries", PlaylistXml(AlbumXml("big", 1200)), {"-500", "big"}, {0, 999}},
         {"preview and radio albums in playlist.xml",
          PlaylistXml(AlbumXml("-500", 3) + AlbumXml("x", 1) + AlbumXml("-2000", 2)),
-         {"-500", "x"}, {0, 1}},
-        {"missing and garbage fields", PlaylistXml(garbageFields + "<album/>"),
-         {"-500", "g", ""}, {0, 3, 0}},
+         {"-500", "x"},
+         {0, 1}},
+        {"missing and garbage fields",
+         PlaylistXml(garbageFields + "<album/>"),
+         {"-500", "g", ""},
+         {0, 3, 0}},
         {"cut off half-way", PlaylistXml(AlbumXml("a", 5)).left(300), {"-500"}, {0}},
         {"not XML at all", QByteArray("\x00\xff\xfe garbage", 12), {"-500"}, {0}},
         {"empty file", QByteArray(), {"-500"}, {0}},
@@ -222,25 +228,28 @@ QStringList KeptCopies(const QString &path) {
     const QFileInfo info(path);
     QStringList kept;
     for (const QFileInfo &f :
-         QDir(info.absolutePath()).entryInfoList({info.fileName() + ".damaged-*"}, QDir::System | QDir::Files))
+         QDir(info.absolutePath())
+             .entryInfoList({info.fileName() + ".damaged-*"}, QDir::System | QDir::Files))
         kept << f.absoluteFilePath();
     return kept;
 }
 
 TEST_F(AlbumFiles, DamagedPlaylistIsKeptAsideAndItsCompleteAlbumsSurvive) {
     const QByteArray head = "<?xml version='1.0'?><albums>" + AlbumXml("a", 2) + AlbumXml("b", 3);
-    const QByteArray gbkHead = "<?xml version='1.0' encoding='GBK'?><albums>" + AlbumXml("a", 2) +
-                               AlbumXml("b", 3);
+    const QByteArray gbkHead =
+        "<?xml version='1.0' encoding='GBK'?><albums>" + AlbumXml("a", 2) + AlbumXml("b", 3);
     struct Case {
         const char *what;
         QByteArray bytes;
     };
     const Case cases[] = {
         {"cut short by a full disk", head + AlbumXml("c", 4).left(40)},
-        {"a NUL byte", head + AlbumXml("c", 4).replace("album c", QByteArray("alb\0um", 6)) + "</albums>"},
+        {"a NUL byte",
+         head + AlbumXml("c", 4).replace("album c", QByteArray("alb\0um", 6)) + "</albums>"},
         {"bad UTF-8", head + AlbumXml("c", 4).replace("album c", "alb\xC3\x28um") + "</albums>"},
         {"a stray entity", head + AlbumXml("c", 4).replace("album c", "a&nbsp;b") + "</albums>"},
-        {"bad bytes in a GBK file", gbkHead + AlbumXml("c", 4).replace("album c", "\xB8\xE8\x81\x20") + "</albums>"},
+        {"bad bytes in a GBK file",
+         gbkHead + AlbumXml("c", 4).replace("album c", "\xB8\xE8\x81\x20") + "</albums>"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -352,10 +361,12 @@ TEST_F(AlbumFiles, GlobalPositionRules) {
     };
     const Case cases[] = {
         {"beyond the list: last", "<position>local:17</position>", 3},
-        {"last matching element wins", "<position>local:1</position><position>local:2</position>", 2},
+        {"last matching element wins", "<position>local:1</position><position>local:2</position>",
+         2},
         {"other keys and empty texts skipped",
          "<position>x:1</position><position></position><position>local:2</position>"
-         "<position>nocolon</position>", 2},
+         "<position>nocolon</position>",
+         2},
         {"empty index reads 0", "<position>local:</position>", 0},
         {"negative index: last", "<position>local:-3</position>", 3},
         {"no position: first", "", 0},
@@ -427,7 +438,8 @@ TEST_F(AlbumFiles, FailedSavesLeaveThePreviousFiles) {
 
     store.InsertAlbum(AlbumWith("big", 999), -1);
     for (int i = 0; i < 999; ++i)
-        store.PreviewAlbum()->Append(std::make_unique<MusicEntry>(*store.FindAlbum("big")->EntryAt(i)));
+        store.PreviewAlbum()->Append(
+            std::make_unique<MusicEntry>(*store.FindAlbum("big")->EntryAt(i)));
     {
         ScopedFileSizeLimit diskFull(oldPlaylist.size() + 100);
         EXPECT_FALSE(store.SaveAlbums());
@@ -445,9 +457,12 @@ TEST_F(AlbumFiles, FailedSavesLeaveThePreviousFiles) {
 }
 
 TEST_F(AlbumFiles, AccountFoldersStayInsideTheConfigFolder) {
-    struct Case { const char *account; const char *folder; };
-    for (const Case &c : {Case{"", ""}, Case{"bob@b.com", "bob@b.com/"}, Case{"../../x", ".._.._x/"},
-                          Case{"..", "__/"}, Case{"a\\b", "a_b/"}}) {
+    struct Case {
+        const char *account;
+        const char *folder;
+    };
+    for (const Case &c : {Case{"", ""}, Case{"bob@b.com", "bob@b.com/"},
+                          Case{"../../x", ".._.._x/"}, Case{"..", "__/"}, Case{"a\\b", "a_b/"}}) {
         AlbumStorage s = Storage(c.account);
         EXPECT_EQ(s.AccountDir(), s.configDir + c.folder) << c.account;
     }

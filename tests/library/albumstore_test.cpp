@@ -1,7 +1,7 @@
 #include "library/albumstore.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <set>
 
@@ -123,10 +123,10 @@ TEST(AlbumStore, StartsWithPreviewInListAndRadioBeside) {
 
 TEST(AlbumStore, InsertFindRemoveAndPlayingAlbum) {
     AlbumStore store(NoFiles());
-    store.InsertAlbum(AlbumWith("a", 0), 5);    // beyond the end: appended
-    store.InsertAlbum(AlbumWith("b", 2), 0);    // before the preview
-    store.InsertAlbum(AlbumWith("c", 0), -1);   // negative: appended
-    store.InsertAlbum(AlbumWith("d", 0), 4);    // index == count: appended
+    store.InsertAlbum(AlbumWith("a", 0), 5);   // beyond the end: appended
+    store.InsertAlbum(AlbumWith("b", 2), 0);   // before the preview
+    store.InsertAlbum(AlbumWith("c", 0), -1);  // negative: appended
+    store.InsertAlbum(AlbumWith("d", 0), 4);   // index == count: appended
     EXPECT_EQ(AlbumIds(store), std::vector<QString>({"b", "-500", "a", "c", "d"}));
     EXPECT_TRUE(store.HasEntries());
     EXPECT_FALSE(store.OnlyPreview());

@@ -20,7 +20,9 @@ qint64 HeaderSize(const QByteArray &file) {
 }
 
 // The bytes after the header object: the data and index objects.
-QByteArray AfterHeader(const QByteArray &file) { return file.mid(HeaderSize(file)); }
+QByteArray AfterHeader(const QByteArray &file) {
+    return file.mid(HeaderSize(file));
+}
 
 TagInfo ChineseTags() {
     TagInfo tags;
@@ -49,7 +51,7 @@ TEST(AsfParser, ReadsContentDescriptionAndExtendedValues) {
     EXPECT_EQ(info.artist, QString("Fixture Artist"));
     EXPECT_EQ(info.album, QString("Fixture Album"));
     EXPECT_EQ(info.genre, QString("Pop"));
-    EXPECT_EQ(info.track, 4u);       // "WM/TrackNumber"
+    EXPECT_EQ(info.track, 4u);        // "WM/TrackNumber"
     EXPECT_EQ(info.bitrate, 128000);  // bits per second, as stored
     EXPECT_EQ(info.durationSec, 3);   // play duration without the preroll
 }
@@ -136,17 +138,25 @@ TEST(AsfParser, FailedWriteLeavesTheFileUntouched) {
 
 TEST(AsfParser, RefusesImplausibleHeaders) {
     const QString dir = NewTempFolder();
-    const auto u32 = [](quint32 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<char *>(&v), 4); };
-    const auto u64 = [](quint64 v) { v = qToLittleEndian(v); return QByteArray(reinterpret_cast<char *>(&v), 8); };
+    const auto u32 = [](quint32 v) {
+        v = qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<char *>(&v), 4);
+    };
+    const auto u64 = [](quint64 v) {
+        v = qToLittleEndian(v);
+        return QByteArray(reinterpret_cast<char *>(&v), 8);
+    };
     const QByteArray filler(200, '\0');
     const QByteArray cases[] = {
         // Header of 4 GB, and a header claiming 4 billion objects.
         kHeaderGuid + u64(0xFFFFFFFFull) + u32(1) + "\x01\x02" + filler,
         kHeaderGuid + u64(230) + u32(0xFFFFFFFF) + "\x01\x02" + filler,
         // One object that claims more bytes than the header holds.
-        kHeaderGuid + u64(230) + u32(1) + "\x01\x02" + QByteArray(16, 'g') + u64(0x100000000ull) + filler.left(176),
+        kHeaderGuid + u64(230) + u32(1) + "\x01\x02" + QByteArray(16, 'g') + u64(0x100000000ull) +
+            filler.left(176),
         // An object smaller than its own head.
-        kHeaderGuid + u64(230) + u32(1) + "\x01\x02" + QByteArray(16, 'g') + u64(3) + filler.left(176),
+        kHeaderGuid + u64(230) + u32(1) + "\x01\x02" + QByteArray(16, 'g') + u64(3) +
+            filler.left(176),
         // A content description whose lengths run past the object.
         kHeaderGuid + u64(30 + 34) + u32(1) + "\x01\x02" +
             QByteArray::fromHex("3326B2758E66CF11A6D900AA0062CE6C") + u64(34) +

@@ -29,9 +29,17 @@ TEST(CueSheet, TimesInFramesAndSeconds) {
     const struct {
         const char *text;
         double seconds;
-    } cases[] = {{"01:02:03", 62 + 3 / 75.0}, {"01:02", 62}, {"01:02:", 62}, {"00:00:00", 0},
-                 {"74:59:74", 74 * 60 + 59 + 74 / 75.0}, {"abc", 0}, {"1:2:3:4", 0}, {"", 0},
-                 {"1:x:3", 0}, {"4294967295:00:00", 0}, {"60000:00:00", 3600000},
+    } cases[] = {{"01:02:03", 62 + 3 / 75.0},
+                 {"01:02", 62},
+                 {"01:02:", 62},
+                 {"00:00:00", 0},
+                 {"74:59:74", 74 * 60 + 59 + 74 / 75.0},
+                 {"abc", 0},
+                 {"1:2:3:4", 0},
+                 {"", 0},
+                 {"1:x:3", 0},
+                 {"4294967295:00:00", 0},
+                 {"60000:00:00", 3600000},
                  {"60001:00:00", 0}};
     for (const auto &c : cases)
         EXPECT_DOUBLE_EQ(ParseCueTime(c.text), c.seconds) << c.text;
@@ -43,18 +51,26 @@ TEST(CueSheet, TracksAreCompletedFromTheirFiles) {
         QV_SKIP_MISSING("sox or flac");
     const QByteArray sheet =
         "REM GENRE Ignored\r\n"
-        "PERFORMER \"" + EncodeCodePage("群星", 936) + "\"\r\n"
-        "TITLE \"" + EncodeCodePage("精选集", 936) + "\"\r\n"
+        "PERFORMER \"" +
+        EncodeCodePage("群星", 936) +
+        "\"\r\n"
+        "TITLE \"" +
+        EncodeCodePage("精选集", 936) +
+        "\"\r\n"
         "FILE \"disc.flac\" WAVE\r\n"
         "  TRACK 01 AUDIO\r\n"
-        "    TITLE \"" + EncodeCodePage("第一首", 936) + "\"\r\n"
+        "    TITLE \"" +
+        EncodeCodePage("第一首", 936) +
+        "\"\r\n"
         "    rem genre Pop\r\n"
         "    REM DATE 1998/05/01\r\n"
         "    REM COMMENT \"nice\"\r\n"
         "    INDEX 01 00:00:00\r\n"
         "  TRACK 02 AUDIO\r\n"
         "    TITLE \"Second\"\r\n"
-        "    PERFORMER \"" + EncodeCodePage("歌手乙", 936) + "\"\r\n"
+        "    PERFORMER \"" +
+        EncodeCodePage("歌手乙", 936) +
+        "\"\r\n"
         "    INDEX 00 00:01:00\r\n"
         "    INDEX 01 00:01:37\r\n"
         "  TRACK 03 AUDIO\r\n"
@@ -119,13 +135,14 @@ TEST(CueSheet, LastTrackEndsAtTheFileLength) {
     const QString dir = DiscFolder();
     if (dir.isEmpty())
         QV_SKIP_MISSING("sox or flac");
-    ASSERT_TRUE(WriteFileBytes(dir + "/one.cue", "FILE disc.flac WAVE\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"
-                                                 "TRACK 2 AUDIO\nINDEX 01 00:02\n"));
+    ASSERT_TRUE(WriteFileBytes(dir + "/one.cue",
+                               "FILE disc.flac WAVE\nTRACK 1 AUDIO\nINDEX 01 00:00:00\n"
+                               "TRACK 2 AUDIO\nINDEX 01 00:02\n"));
     CueSheet cue;
     ASSERT_TRUE(ReadCueSheet(dir + "/one.cue", cue));
     ASSERT_EQ(cue.tracks.size(), 2);
     EXPECT_EQ(cue.tracks[0].filePath, dir + "/disc.flac");  // unquoted name
-    EXPECT_DOUBLE_EQ(cue.tracks[0].endSec, 2.0);  // no INDEX 00: the next start
+    EXPECT_DOUBLE_EQ(cue.tracks[0].endSec, 2.0);            // no INDEX 00: the next start
     EXPECT_DOUBLE_EQ(cue.tracks[1].endSec, 3.0);
     EXPECT_EQ(cue.tracks[1].durationSec, 1);
 }

@@ -3,10 +3,10 @@
 #include "tests/common/testutil.h"
 #include "tests/library/mediafixtures.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 TEST(EntryExpansion, PlayListsAndCueSheetsBecomeTheirEntries) {
     const QString wav = GeneratedMedia("wav");
@@ -19,8 +19,8 @@ TEST(EntryExpansion, PlayListsAndCueSheetsBecomeTheirEntries) {
                                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:01:00\n"));
     ASSERT_TRUE(WriteFileBytes(folder + "/list.m3u", "#EXTM3U\na.wav\nmissing.txt\nalbum.cue\n"));
 
-    const auto entries = EntriesFromPaths(
-        {folder + "/list.m3u", folder + "/album.cue", "http://127.0.0.1/x.mp3", folder + "/none.m3u"});
+    const auto entries = EntriesFromPaths({folder + "/list.m3u", folder + "/album.cue",
+                                           "http://127.0.0.1/x.mp3", folder + "/none.m3u"});
     ASSERT_EQ(entries.size(), 6u);
     EXPECT_EQ(entries[0]->localPath, folder + "/a.wav");
     EXPECT_EQ(entries[1]->subtk, 1);

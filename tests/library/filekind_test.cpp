@@ -9,10 +9,11 @@
 
 namespace {
 
-QByteArray Padded(const QByteArray &head) { return head + QByteArray(32, '\0'); }
+QByteArray Padded(const QByteArray &head) {
+    return head + QByteArray(32, '\0');
+}
 
-const QByteArray kAsfGuid =
-    QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
+const QByteArray kAsfGuid = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
 
 }  // namespace
 
@@ -62,9 +63,9 @@ TEST(FileKind, ExtensionDecidesWhenNoMagicOrUnreadable) {
     const struct {
         const char *name;
         int kind;
-    } cases[] = {{"a.MP3", 1}, {"a.wma", 2}, {"a.WMV", 2}, {"a.wav", 3}, {"a.mid", 4},
+    } cases[] = {{"a.MP3", 1},  {"a.wma", 2}, {"a.WMV", 2},  {"a.wav", 3}, {"a.mid", 4},
                  {"a.midi", 4}, {"a.ape", 5}, {"a.flac", 6}, {"a.ogg", 7}, {"a.tta", 8},
-                 {"a.mpc", 9}, {"a.wv", 10}, {"a.txt", 0}, {"noext", 0}};
+                 {"a.mpc", 9},  {"a.wv", 10}, {"a.txt", 0},  {"noext", 0}};
     const QString dir = NewTempFolder();
     for (const auto &c : cases) {
         // Missing, too short (under 16 bytes, even with a magic), and unknown content.
@@ -131,7 +132,8 @@ TEST(FileKind, ExtensionTablesAndPredicates) {
 TEST(FileKind, FileDialogFilter) {
     EXPECT_EQ(MakeFileDialogFilter("音频文件", {".mp3", ".wma"}),
               QString("音频文件 (*.mp3;*.wma)|*.mp3;*.wma|所有文件 (*.*)|*.*||"));
-    EXPECT_EQ(MakeFileDialogFilter("CUE", {"cue"}), QString("CUE (*.cue)|*.cue|所有文件 (*.*)|*.*||"));
+    EXPECT_EQ(MakeFileDialogFilter("CUE", {"cue"}),
+              QString("CUE (*.cue)|*.cue|所有文件 (*.*)|*.*||"));
 }
 
 TEST(FilePropertyText, DisplayRules) {

@@ -28,4 +28,6 @@ QString TempCopy(const QString &source, const QString &name = QString());
 QString NewTempFolder();
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}

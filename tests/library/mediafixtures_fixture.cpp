@@ -30,10 +30,26 @@ QString Wave() {
 
 QStringList FfmpegArgs(const QString &in, const QString &out, const QString &codec,
                        const QString &title) {
-    return {"-v", "error", "-y", "-i", in, "-c:a", codec,
-            "-metadata", "title=" + title, "-metadata", "artist=Fixture Artist",
-            "-metadata", "album=Fixture Album", "-metadata", "genre=Pop",
-            "-metadata", "date=2003", "-metadata", "track=4", out};
+    return {"-v",
+            "error",
+            "-y",
+            "-i",
+            in,
+            "-c:a",
+            codec,
+            "-metadata",
+            "title=" + title,
+            "-metadata",
+            "artist=Fixture Artist",
+            "-metadata",
+            "album=Fixture Album",
+            "-metadata",
+            "genre=Pop",
+            "-metadata",
+            "date=2003",
+            "-metadata",
+            "track=4",
+            out};
 }
 
 QString Generate(const QString &format) {
@@ -46,14 +62,14 @@ QString Generate(const QString &format) {
     const QString title = "Fixture " + format;
     bool ok = false;
     if (format == "mp3") {
-        ok = RunTool("lame", {"--quiet", "--tt", title, "--ta", "Fixture Artist", "--tl",
-                              "Fixture Album", "--ty", "2003", "--tn", "4", "--tg", "Pop", wave,
-                              out});
+        ok = RunTool("lame",
+                     {"--quiet", "--tt", title, "--ta", "Fixture Artist", "--tl", "Fixture Album",
+                      "--ty", "2003", "--tn", "4", "--tg", "Pop", wave, out});
     } else if (format == "flac") {
-        ok = RunTool("flac", {"--silent", "-f", "-T", "TITLE=" + title, "-T",
-                              "ARTIST=Fixture Artist", "-T", "ALBUM=Fixture Album", "-T",
-                              "DATE=2003", "-T", "TRACKNUMBER=4", "-T", "GENRE=Pop", "-o", out,
-                              wave});
+        ok = RunTool("flac",
+                     {"--silent", "-f", "-T", "TITLE=" + title, "-T", "ARTIST=Fixture Artist", "-T",
+                      "ALBUM=Fixture Album", "-T", "DATE=2003", "-T", "TRACKNUMBER=4", "-T",
+                      "GENRE=Pop", "-o", out, wave});
     } else if (format == "wv") {
         ok = RunTool("wavpack", {"-q", "-y", "-w", "Title=" + title, "-w", "Artist=Fixture Artist",
                                  "-w", "Album=Fixture Album", "-w", "Year=2003", "-w", "Track=4",
@@ -77,7 +93,9 @@ QString GeneratedMedia(const QString &format) {
     return made.value(format);
 }
 
-QString SampleMedia(const QString &name) { return FixturePath("media/" + name); }
+QString SampleMedia(const QString &name) {
+    return FixturePath("media/" + name);
+}
 
 QString NewTempFolder() {
     static int counter = 0;

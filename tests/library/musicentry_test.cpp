@@ -1,8 +1,9 @@
+#include "library/musicentry.h"
 #include "library/addworker.h"
 #include "library/entryfactory.h"
-#include "library/musicentry.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -84,8 +84,8 @@ TEST(FilesInFolder, MatchesExtensionsAnyCaseRecursingOnlyWhenAsked) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString root = tmp.path() + "/";
-    for (const char *f : {"a.mp3", "B.MP3", "c.txt", "sub/d.Flac", "sub/deeper/e.mp3", ".hidden.mp3",
-                          "mp3", "sub/x.mp3.bak"})
+    for (const char *f : {"a.mp3", "B.MP3", "c.txt", "sub/d.Flac", "sub/deeper/e.mp3",
+                          ".hidden.mp3", "mp3", "sub/x.mp3.bak"})
         ASSERT_TRUE(WriteFileBytes(root + f, "x"));
     // A link back to the root must not make the walk go round forever.
     ASSERT_TRUE(QFile::link(root, root + "sub/loop"));
@@ -168,8 +168,8 @@ TEST(AddWorker, MakesEntriesOnItsThreadAndReportsOnceOnTheOwnersThread) {
 TEST(AddWorker, AFolderStandsForItsPlayableFilesInNameOrder) {
     QTemporaryDir tmp;
     QDir(tmp.path()).mkpath("album/disc 2");
-    for (const char *name : {"album/10 ten.mp3", "album/2 two.flac", "album/cover.jpg",
-                             "album/disc 2/1 one.wav"})
+    for (const char *name :
+         {"album/10 ten.mp3", "album/2 two.flac", "album/cover.jpg", "album/disc 2/1 one.wav"})
         ASSERT_TRUE(WriteFileBytes(tmp.path() + "/" + name, QByteArray(4, 'x')));
     const AddEntriesResult made = MakeEntriesForAdd({{tmp.path() + "/album"}, false});
     QStringList files;

@@ -14,9 +14,10 @@ QString ListFolder() {
     WriteFileBytes(dir + "/Music/a.mp3", "x");
     WriteFileBytes(dir + "/Music/b.flac", "x");
     WriteFileBytes(dir + "/歌曲.mp3", "x");
-    WriteFileBytes(dir + "/disc.cue", "TITLE \"Disc\"\nFILE \"disc.wav\" WAVE\n"
-                                      "TRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n"
-                                      "TRACK 02 AUDIO\nTITLE \"Two\"\nINDEX 01 01:00:00\n");
+    WriteFileBytes(dir + "/disc.cue",
+                   "TITLE \"Disc\"\nFILE \"disc.wav\" WAVE\n"
+                   "TRACK 01 AUDIO\nTITLE \"One\"\nINDEX 01 00:00:00\n"
+                   "TRACK 02 AUDIO\nTITLE \"Two\"\nINDEX 01 01:00:00\n");
     return dir;
 }
 
@@ -26,8 +27,9 @@ QStringList Describe(const QVector<PlaylistItem> &items, const QString &dir) {
     for (const PlaylistItem &item : items) {
         QString path = item.path;
         path.replace(dir, "@");
-        out << (item.cueTrack ? QString("%1#%2 %3").arg(path).arg(item.cueTrack).arg(item.cueTag.title)
-                              : path);
+        out << (item.cueTrack
+                    ? QString("%1#%2 %3").arg(path).arg(item.cueTrack).arg(item.cueTag.title)
+                    : path);
     }
     return out;
 }
@@ -36,19 +38,22 @@ QStringList Describe(const QVector<PlaylistItem> &items, const QString &dir) {
 
 TEST(PlaylistImport, M3uInTheAnsiCodePageWithCueRuleAndExtensionFilter) {
     const QString dir = ListFolder();
-    const QByteArray list = "#EXTM3U\r\n"
-                            "#EXTINF:123,Song A\r\n"
-                            "Music\\a.mp3\r\n"
-                            "\r\n"
-                            "  " + EncodeCodePage("歌曲.mp3", 936) + "  \r\n"
-                            "#extinf:1,lower case\r\n"
-                            "#Not an entry\r\n"
-                            "#odd.mp3\r\n"
-                            "disc.cue\r\n"
-                            "cover.jpg\r\n"
-                            "/elsewhere/missing.WMA\r\n"
-                            "Music/b.flac\r\n"
-                            "disc.cue\r\n";
+    const QByteArray list =
+        "#EXTM3U\r\n"
+        "#EXTINF:123,Song A\r\n"
+        "Music\\a.mp3\r\n"
+        "\r\n"
+        "  " +
+        EncodeCodePage("歌曲.mp3", 936) +
+        "  \r\n"
+        "#extinf:1,lower case\r\n"
+        "#Not an entry\r\n"
+        "#odd.mp3\r\n"
+        "disc.cue\r\n"
+        "cover.jpg\r\n"
+        "/elsewhere/missing.WMA\r\n"
+        "Music/b.flac\r\n"
+        "disc.cue\r\n";
     for (const QString name : {"list.m3u", "list.M3U8"}) {  // no byte-order mark: ANSI for both
         ASSERT_TRUE(WriteFileBytes(dir + "/" + name, list));
         QVector<PlaylistItem> items;
@@ -71,7 +76,9 @@ TEST(PlaylistImport, Utf8AndUtf16ListsReadAsSuchLegacyOnesInTheCodePage) {
         {"bom.m3u8", "\xEF\xBB\xBF" + name.toUtf8()},
         {"plain.m3u8", name.toUtf8()},  // no mark: still UTF-8, never mojibake
         {"plain.m3u", name.toUtf8()},
-        {"utf16.m3u", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2)},
+        {"utf16.m3u",
+         QByteArray("\xFF\xFE") +
+             QByteArray(reinterpret_cast<const char *>(name.utf16()), name.size() * 2)},
         {"gbk.m3u", EncodeCodePage(name, 936)},
     };
     for (const auto &c : cases) {
@@ -85,15 +92,16 @@ TEST(PlaylistImport, Utf8AndUtf16ListsReadAsSuchLegacyOnesInTheCodePage) {
 
 TEST(PlaylistImport, WplTakesMediaSourcesAndEachCueSheetOnce) {
     const QString dir = ListFolder();
-    ASSERT_TRUE(WriteFileBytes(dir + "/list.wpl",
-                               "<?wpl version=\"1.0\"?><smil><head><title>x</title></head><body><seq>"
-                               "<media src=\" Music\\a.mp3 \"/><media src=\"disc.cue\"/>"
-                               "<media src=\"notes.txt\"/><media src=\"disc.cue\"/>"
-                               "<media src=\"歌曲.mp3\"/></seq></body></smil>"));
+    ASSERT_TRUE(
+        WriteFileBytes(dir + "/list.wpl",
+                       "<?wpl version=\"1.0\"?><smil><head><title>x</title></head><body><seq>"
+                       "<media src=\" Music\\a.mp3 \"/><media src=\"disc.cue\"/>"
+                       "<media src=\"notes.txt\"/><media src=\"disc.cue\"/>"
+                       "<media src=\"歌曲.mp3\"/></seq></body></smil>"));
     QVector<PlaylistItem> items;
     ASSERT_TRUE(ImportPlaylistFile(dir + "/list.wpl", items));
-    EXPECT_EQ(Describe(items, dir), QStringList({"@/Music/a.mp3", "@/disc.cue#1 One",
-                                                 "@/disc.cue#2 Two", "@/歌曲.mp3"}));
+    EXPECT_EQ(Describe(items, dir),
+              QStringList({"@/Music/a.mp3", "@/disc.cue#1 One", "@/disc.cue#2 Two", "@/歌曲.mp3"}));
 }
 
 TEST(PlaylistImport, QvplSelectsCueTracks) {
@@ -107,9 +115,8 @@ TEST(PlaylistImport, QvplSelectsCueTracks) {
                                "<item file=\"a.exe\" subtk=\"0\"/></list>"));
     QVector<PlaylistItem> items;
     ASSERT_TRUE(ImportPlaylistFile(dir + "/list.qvpl", items));
-    EXPECT_EQ(Describe(items, dir),
-              QStringList({"@/disc.cue#2 Two", "@/disc.cue#1 One", "@/disc.cue#2 Two",
-                           "@/Music/b.flac"}));
+    EXPECT_EQ(Describe(items, dir), QStringList({"@/disc.cue#2 Two", "@/disc.cue#1 One",
+                                                 "@/disc.cue#2 Two", "@/Music/b.flac"}));
 }
 
 TEST(PlaylistImport, FailuresAddNothing) {

@@ -19,12 +19,22 @@
 
 namespace {
 
-QByteArray U16LE(quint16 v) { return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 2); }
-QByteArray U32LE(quint32 v) { return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 4); }
-QByteArray U16BE(quint16 v) { return QByteArray(reinterpret_cast<const char *>(&(v = qToBigEndian(v))), 2); }
-QByteArray U32BE(quint32 v) { return QByteArray(reinterpret_cast<const char *>(&(v = qToBigEndian(v))), 4); }
+QByteArray U16LE(quint16 v) {
+    return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 2);
+}
+QByteArray U32LE(quint32 v) {
+    return QByteArray(reinterpret_cast<const char *>(&(v = qToLittleEndian(v))), 4);
+}
+QByteArray U16BE(quint16 v) {
+    return QByteArray(reinterpret_cast<const char *>(&(v = qToBigEndian(v))), 2);
+}
+QByteArray U32BE(quint32 v) {
+    return QByteArray(reinterpret_cast<const char *>(&(v = qToBigEndian(v))), 4);
+}
 
-QByteArray Chunk(const char *id, const QByteArray &body) { return QByteArray(id, 4) + U32BE(body.size()) + body; }
+QByteArray Chunk(const char *id, const QByteArray &body) {
+    return QByteArray(id, 4) + U32BE(body.size()) + body;
+}
 
 QByteArray Midi(quint16 division, const QVector<QByteArray> &tracks, quint16 format = 1) {
     QByteArray file = Chunk("MThd", U16BE(format) + U16BE(tracks.size()) + U16BE(division));
@@ -72,8 +82,9 @@ TEST(MidiParser, LengthFollowsTheTempoMap) {
     // after the first (0.5 s more).
     const QByteArray conductor = QByteArray(1, '\0') + Tempo(500000) + QByteArray("\x87\x40", 2) +
                                  Tempo(250000) + QByteArray("\x87\x40", 2) + kEndOfTrack;
-    const QByteArray notes = QByteArray("\x00\x90\x3C\x64\x92\x60\x3C\x00\x00\xC0\x05\x83\x60", 13) +
-                             kEndOfTrack;  // note on, note off (running) at 2400, program change, end at 2880
+    const QByteArray notes =
+        QByteArray("\x00\x90\x3C\x64\x92\x60\x3C\x00\x00\xC0\x05\x83\x60", 13) +
+        kEndOfTrack;  // note on, note off (running) at 2400, program change, end at 2880
     const struct {
         QByteArray file;
         int lengthMs;
@@ -104,13 +115,13 @@ TEST(MidiParser, LengthFollowsTheTempoMap) {
 TEST(MidiParser, RefusesBrokenFiles) {
     const QByteArray good = Midi(480, {QByteArray("\x87\x40", 2) + kEndOfTrack});
     const QByteArray cases[] = {
-        Midi(0, {kEndOfTrack}),                                // division 0
-        Midi(480, {}),                                         // no track
-        Midi(480, {QByteArray("\x00\x3C\x64", 3)}),             // data byte without status
-        Midi(480, {QByteArray("\x00\xFF\x01\x7F", 4)}),         // meta length past the chunk
-        Midi(480, {QByteArray("\xFF\xFF\xFF\xFF\x7F", 5)}),     // quantity of five bytes
+        Midi(0, {kEndOfTrack}),                              // division 0
+        Midi(480, {}),                                       // no track
+        Midi(480, {QByteArray("\x00\x3C\x64", 3)}),          // data byte without status
+        Midi(480, {QByteArray("\x00\xFF\x01\x7F", 4)}),      // meta length past the chunk
+        Midi(480, {QByteArray("\xFF\xFF\xFF\xFF\x7F", 5)}),  // quantity of five bytes
         Chunk("MThd", U16BE(1) + U16BE(1) + U16BE(480)) + QByteArray("MTrk\xFF\xFF\xFF\xF0", 8),
-        good.left(good.size() - 3),                            // chunk claims more than the file
+        good.left(good.size() - 3),  // chunk claims more than the file
     };
     const QString dir = NewTempFolder();
     for (const QByteArray &bytes : cases) {
@@ -206,9 +217,9 @@ TEST(OwnParsers, SurviveTruncatedAndCorruptedFiles) {
         {"sox (WAVE generator)", GeneratedMedia("wav"), Factory<CWaveParser>()},
     };
     const QString dir = NewTempFolder();
-    const QByteArray midi = Midi(480, {QByteArray(1, '\0') + Tempo(400000) +
-                                       QByteArray("\x83\x60\x90\x3C\x64\x83\x60\x3C\x00", 9) +
-                                       kEndOfTrack});
+    const QByteArray midi =
+        Midi(480, {QByteArray(1, '\0') + Tempo(400000) +
+                   QByteArray("\x83\x60\x90\x3C\x64\x83\x60\x3C\x00", 9) + kEndOfTrack});
     ASSERT_TRUE(WriteFileBytes(dir + "/src.mid", midi));
     std::mt19937 random(1234);
     QStringList missing;

@@ -1,7 +1,7 @@
+#include "library/tagreader.h"
 #include "library/addworker.h"
 #include "library/entryfactory.h"
 #include "library/filekind.h"
-#include "library/tagreader.h"
 #include "net/cachescramble.h"
 #include "platform/codepage.h"
 #include "tests/common/testutil.h"
@@ -90,11 +90,11 @@ TEST(TagReader, ReadsSampleFiles) {
         int durationSec;
         int sampleRate;
     } cases[] = {
-        {"click.mpc", kFileKindMpc, 0, 44100},      {"tagged.tta", kFileKindTta, 3, 44100},
-        {"tagged.wv", kFileKindWavPack, 3, 44100},  {"sinewave.flac", kFileKindFlac, 3, 44100},
-        {"mac-399.ape", kFileKindApe, 3, 44100},    {"mac-399-tagged.ape", kFileKindApe, 3, 44100},
-        {"mac-396.ape", kFileKindApe, 3, 44100},    {"mac-390-hdr.ape", kFileKindApe, 15, 44100},
-        {"silence-1.wma", kFileKindAsf, 3, 0},      {"lossless.wma", kFileKindAsf, 3, 0},
+        {"click.mpc", kFileKindMpc, 0, 44100},     {"tagged.tta", kFileKindTta, 3, 44100},
+        {"tagged.wv", kFileKindWavPack, 3, 44100}, {"sinewave.flac", kFileKindFlac, 3, 44100},
+        {"mac-399.ape", kFileKindApe, 3, 44100},   {"mac-399-tagged.ape", kFileKindApe, 3, 44100},
+        {"mac-396.ape", kFileKindApe, 3, 44100},   {"mac-390-hdr.ape", kFileKindApe, 15, 44100},
+        {"silence-1.wma", kFileKindAsf, 3, 0},     {"lossless.wma", kFileKindAsf, 3, 0},
     };
     QStringList missing;
     for (const auto &c : cases) {

@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QThread>
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
 
 CBridgeFolder::CBridgeFolder() {
     QDir().mkpath(InstallDir());
@@ -52,7 +52,8 @@ bool CScriptedDownloader::Connect(const QString &socketPath, int timeoutMs) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = QFile::encodeName(socketPath);
-    memcpy(address.sun_path, path.constData(), qMin<size_t>(path.size(), sizeof(address.sun_path) - 1));
+    memcpy(address.sun_path, path.constData(),
+           qMin<size_t>(path.size(), sizeof(address.sun_path) - 1));
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {

@@ -1,7 +1,7 @@
 #include "net/cachescramble.h"
 
-#include <QByteArray>
 #include <gtest/gtest.h>
+#include <QByteArray>
 
 #include <cstring>
 
@@ -16,7 +16,10 @@ TEST(CacheScramble, KeyIsFiftyFourPrintableCharacters) {
 
 TEST(CacheScramble, KeyBytesFollowTheAbsoluteOffset) {
     const auto key = CacheKeyBytes(kCacheKey);
-    struct Case { std::int64_t offset; int firstKeyByte; };
+    struct Case {
+        std::int64_t offset;
+        int firstKeyByte;
+    };
     const Case cases[] = {{0, 0}, {6, 2}, {7, 3}, {(1LL << 32) + 5, 1}, {(1LL << 40) + 3, 3}};
     for (const Case &c : cases) {
         unsigned char zeros[6] = {};

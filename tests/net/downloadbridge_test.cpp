@@ -5,11 +5,11 @@
 #include "tests/common/testutil.h"
 #include "tests/net/bridge_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -46,7 +46,12 @@ struct ScriptedBridge {
 }  // namespace
 
 TEST(DownloadBridgeStatus, TableOfCodes) {
-    struct Case { bool finished; qint64 size; const char *text; FetchState expected; };
+    struct Case {
+        bool finished;
+        qint64 size;
+        const char *text;
+        FetchState expected;
+    };
     const Case cases[] = {
         {true, -4, "UNDEFINED", FetchStateFinished},  // finished is tested first
         {true, -1, "", FetchStateFinished},
@@ -96,8 +101,10 @@ TEST(DownloadBridgeCommand, LinesInOrderWithCountsAndKey) {
     request.lengths = {100, 4294967296LL};
     request.wmaFlags = {true, false};
     const QByteArray expected = QByteArray(
-        "download\r\nhttp://h/a.mp3\r\n2\r\nhttp://a/1\r\nhttp://b/2\r\n2\r\n100\r\n4294967296\r\n"
-        "2\r\ntrue\r\nfalse\r\n/tmp/dl/x.idx\r\nfalse\r\n") + kCacheKey + "\r\n";
+                                    "download\r\nhttp://h/a.mp3\r\n2\r\nhttp://a/1\r\nhttp://b/"
+                                    "2\r\n2\r\n100\r\n4294967296\r\n"
+                                    "2\r\ntrue\r\nfalse\r\n/tmp/dl/x.idx\r\nfalse\r\n") +
+                                kCacheKey + "\r\n";
     EXPECT_EQ(BuildDownloadCommand(request), expected);
 
     // No lists at all (a track given by URL); line breaks inside a field
@@ -114,13 +121,18 @@ TEST(DownloadBridgeCommand, LinesInOrderWithCountsAndKey) {
 
 TEST(DownloadBridgeProxy, ArgumentsForEachProxyChoice) {
     const SystemProxy system{"sys.example", 3128};
-    struct Case { DownloadProxySettings proxy; SystemProxy system; QStringList expected; };
+    struct Case {
+        DownloadProxySettings proxy;
+        SystemProxy system;
+        QStringList expected;
+    };
     const Case cases[] = {
         {{1, "p.example", 8080, "u", "pw"}, system, {}},
         {{3, "", 8080, "u", "pw"}, system, {}},
         {{3, "p.example", 8080, "", ""}, system, {"-proxy", "HTTP", "p.example", "8080"}},
         {{3, "p.example", 8080, "u", ""}, system, {"-proxy", "HTTP", "p.example", "8080", "u"}},
-        {{3, "p.example", 8080, "u", "pw"}, system,
+        {{3, "p.example", 8080, "u", "pw"},
+         system,
          {"-proxy", "HTTP", "p.example", "8080", "u", "pw"}},
         {{3, "p.example", 8080, "", "pw"}, system, {"-proxy", "HTTP", "p.example", "8080"}},
         {{2, "p.example", 8080, "u", ""}, system, {"-proxy", "HTTP", "sys.example", "3128", "u"}},
@@ -135,7 +147,11 @@ TEST(DownloadBridgeProxy, SystemProxyFromTheEnvironment) {
     const QByteArray saved = qgetenv("http_proxy");
     const QByteArray savedUpper = qgetenv("HTTP_PROXY");
     qunsetenv("HTTP_PROXY");
-    struct Case { const char *value; QString host; int port; };
+    struct Case {
+        const char *value;
+        QString host;
+        int port;
+    };
     const Case cases[] = {
         {"http://user:pw@proxy.example:3128/", "proxy.example", 3128},
         {"proxy.example:8000", "proxy.example", 8000},
@@ -160,7 +176,10 @@ TEST(DownloadBridgeProxy, SystemProxyFromTheEnvironment) {
 }
 
 TEST(DownloadBridgeStart, FreeSpaceRuleOnTheTargetFolder) {
-    struct Case { qint64 freeMb; bool starts; };
+    struct Case {
+        qint64 freeMb;
+        bool starts;
+    };
     const Case cases[] = {{19, false}, {1, false}, {20, true}, {0, true}, {5000, true}};
     for (const Case &c : cases) {
         CBridgeFolder folder;
@@ -240,7 +259,8 @@ TEST(DownloadBridgeStart, TheNextStartEndsOnlyTheDownloaderThisPlayerStarted) {
     // ends nothing.
     ASSERT_TRUE(WriteFileBytes(pidFile, record));  // ours, long gone
     EXPECT_FALSE(CDownloadBridge::EndStaleDownloader(pidFile));
-    ASSERT_TRUE(WriteFileBytes(pidFile, QByteArray::number(otherPid) + " 1\n"));  // wrong start time
+    ASSERT_TRUE(
+        WriteFileBytes(pidFile, QByteArray::number(otherPid) + " 1\n"));  // wrong start time
     EXPECT_FALSE(CDownloadBridge::EndStaleDownloader(pidFile));
     EXPECT_TRUE(ProcessAlive(otherPid));
     EXPECT_FALSE(CDownloadBridge::EndStaleDownloader(pidFile));  // no record at all
@@ -265,7 +285,7 @@ TEST(DownloadBridgeStart, FailsWithoutDownloaderOrSocket) {
 }
 
 TEST(DownloadBridgeExchange, AnswersSetTheStatus) {
-    const QByteArray kEmpty = "\r\n";  // the empty answer
+    const QByteArray kEmpty = "\r\n";       // the empty answer
     const QByteArray kTarget = "{target}";  // stands for the requested file's path
     struct Case {
         const char *name;
@@ -277,18 +297,26 @@ TEST(DownloadBridgeExchange, AnswersSetTheStatus) {
         QByteArray statusText;
     };
     const Case cases[] = {
-        {"downloading", kTarget + "\r\n", QByteArray("1234\r\n"), "0\r\n", FetchStateDownloading, 1234, kTarget},
-        {"finished", kTarget + "\r\n", QByteArray("1234\r\n"), "1\r\n", FetchStateFinished, 1234, kTarget},
-        {"empty completion answer", kTarget + "\r\n", QByteArray("1234\r\n"), kEmpty, FetchStateFinished, 1234, kTarget},
-        {"bare line feeds", kTarget + "\n", QByteArray("1234\n"), "0\n", FetchStateDownloading, 1234, kTarget},
+        {"downloading", kTarget + "\r\n", QByteArray("1234\r\n"), "0\r\n", FetchStateDownloading,
+         1234, kTarget},
+        {"finished", kTarget + "\r\n", QByteArray("1234\r\n"), "1\r\n", FetchStateFinished, 1234,
+         kTarget},
+        {"empty completion answer", kTarget + "\r\n", QByteArray("1234\r\n"), kEmpty,
+         FetchStateFinished, 1234, kTarget},
+        {"bare line feeds", kTarget + "\n", QByteArray("1234\n"), "0\n", FetchStateDownloading,
+         1234, kTarget},
         {"invalid", "INVALID\r\n", std::nullopt, "1\r\n", FetchStateFailed, -2, "INVALID"},
-        {"a path outside the request", "/tmp/elsewhere.mp3\r\n", std::nullopt, "1\r\n", FetchStateFailed, -2, "INVALID"},
-        {"empty size answer", kTarget + "\r\n", kEmpty, "1\r\n", FetchStateFailed, kDownloadSizeEmptyAnswer, kTarget},
-        {"garbage size answer", kTarget + "\r\n", QByteArray("12ab\r\n"), "1\r\n", FetchStateFailed, -2, kTarget},
+        {"a path outside the request", "/tmp/elsewhere.mp3\r\n", std::nullopt, "1\r\n",
+         FetchStateFailed, -2, "INVALID"},
+        {"empty size answer", kTarget + "\r\n", kEmpty, "1\r\n", FetchStateFailed,
+         kDownloadSizeEmptyAnswer, kTarget},
+        {"garbage size answer", kTarget + "\r\n", QByteArray("12ab\r\n"), "1\r\n", FetchStateFailed,
+         -2, kTarget},
         // The downloader's own failure codes fail the track, never leave it waiting.
         {"size -1", kTarget + "\r\n", QByteArray("-1\r\n"), "0\r\n", FetchStateFailed, -2, kTarget},
         {"size -3", kTarget + "\r\n", QByteArray("-3\r\n"), "0\r\n", FetchStateFailed, -2, kTarget},
-        {"garbage completion answer", kTarget + "\r\n", QByteArray("99\r\n"), "yes\r\n", FetchStateDownloading, 99, kTarget},
+        {"garbage completion answer", kTarget + "\r\n", QByteArray("99\r\n"), "yes\r\n",
+         FetchStateDownloading, 99, kTarget},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -318,8 +346,7 @@ TEST(DownloadBridgeExchange, AnswersSetTheStatus) {
         EXPECT_EQ(client.ReadCommand(), "isFinished\r\n");
         ASSERT_TRUE(client.Send("1\r\n"));
         ASSERT_TRUE(client.WaitForClose());
-        EXPECT_EQ(setup.bridge->QueryStatus(),
-                  c.size > 0 ? FetchStateFinished : FetchStateFailed);
+        EXPECT_EQ(setup.bridge->QueryStatus(), c.size > 0 ? FetchStateFinished : FetchStateFailed);
     }
 }
 

@@ -8,12 +8,12 @@
 #include "tests/common/testutil.h"
 #include "tests/net/bridge_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -58,27 +58,49 @@ TEST(KettrelEndToEnd, DownloadsWhileTheStatusMovesOn) {
 
     struct Case {
         const char *name;
-        QString target;       // file name in the download folder
+        QString target;  // file name in the download folder
         QString onlinePath;
         QStringList addresses;
-        int partialBytes;     // bytes of the track already on disk
+        int partialBytes;  // bytes of the track already on disk
         bool viaProxy;
         QList<FetchState> expected;
-        QString logged;       // a request line the server must have seen
+        QString logged;  // a request line the server must have seen
     };
     const QList<FetchState> kFinished = {FetchStateConnecting, FetchStateDownloading,
                                          FetchStateFinished};
     const Case cases[] = {
-        {"scrambled, second address answers", QString::fromUtf8("歌手 - 歌名.idx"), "music/1",
-         {server.Url("missing.mp3"), server.Url("track.mp3")}, 0, false, kFinished,
+        {"scrambled, second address answers",
+         QString::fromUtf8("歌手 - 歌名.idx"),
+         "music/1",
+         {server.Url("missing.mp3"), server.Url("track.mp3")},
+         0,
+         false,
+         kFinished,
          "GET /track.mp3 -"},
-        {"plain, resumed, address from the online path", "track.mp3", server.Url("track.mp3"),
-         {}, 300000, false, kFinished, "GET /track.mp3 bytes=300000-"},
-        {"through the proxy", "proxied.idx", "music/2", {"http://music.invalid/track.mp3"}, 0,
-         true, kFinished, "GET http://music.invalid/track.mp3 -"},
-        {"no address answers", "gone.idx", "music/3",
-         {server.Url("missing1.mp3"), server.Url("missing2.mp3")}, 0, false,
-         {FetchStateConnecting, FetchStateFailed}, "GET /missing2.mp3 -"},
+        {"plain, resumed, address from the online path",
+         "track.mp3",
+         server.Url("track.mp3"),
+         {},
+         300000,
+         false,
+         kFinished,
+         "GET /track.mp3 bytes=300000-"},
+        {"through the proxy",
+         "proxied.idx",
+         "music/2",
+         {"http://music.invalid/track.mp3"},
+         0,
+         true,
+         kFinished,
+         "GET http://music.invalid/track.mp3 -"},
+        {"no address answers",
+         "gone.idx",
+         "music/3",
+         {server.Url("missing1.mp3"), server.Url("missing2.mp3")},
+         0,
+         false,
+         {FetchStateConnecting, FetchStateFailed},
+         "GET /missing2.mp3 -"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +124,8 @@ TEST(KettrelEndToEnd, DownloadsWhileTheStatusMovesOn) {
             lengths << kTrackBytes;
             wmaFlags << false;
         }
-        ASSERT_TRUE(bridge->StartDownload(target, c.onlinePath, c.addresses, lengths, wmaFlags, false));
+        ASSERT_TRUE(
+            bridge->StartDownload(target, c.onlinePath, c.addresses, lengths, wmaFlags, false));
         const pid_t downloader = bridge->DownloaderProcessId();
         EXPECT_EQ(FollowStatus(*bridge), c.expected);
         EXPECT_TRUE(server.Log().contains(c.logged)) << server.Log().toStdString();

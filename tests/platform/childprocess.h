@@ -4,8 +4,8 @@
 
 #include <QProcess>
 
-#include <csignal>
 #include <sys/prctl.h>
+#include <csignal>
 
 // The child gets SIGTERM when the test program ends, however it ends.
 inline void EndWithTestProgram(QProcess &process) {

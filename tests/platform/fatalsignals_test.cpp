@@ -4,12 +4,12 @@
 // emergency save runs where it can.
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
@@ -54,6 +54,7 @@ TEST(FatalSignals, EveryCrashEndsByItsSignalWithANoteAndSavesWhereItCan) {
         const QByteArray header = "QvTunaro stopped by signal " + QByteArray::number(c.signal) +
                                   " (" + strsignal(c.signal) + ")\nBacktrace:\n";
         EXPECT_TRUE(note.startsWith(header)) << note.constData();
-        EXPECT_TRUE(note.contains("fatalsignalprobe(")) << note.constData();  // a frame of the program
+        EXPECT_TRUE(note.contains("fatalsignalprobe("))
+            << note.constData();  // a frame of the program
     }
 }

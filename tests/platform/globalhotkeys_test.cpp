@@ -5,11 +5,11 @@
 #include "tests/common/testutil.h"
 #include "tests/platform/childprocess.h"
 
+#include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -64,8 +64,10 @@ protected:
         s_server = new QProcess;
         EndWithTestProgram(*s_server);
         // The server picks a free display number and writes it once it accepts clients.
-        s_server->start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
-        if (s_server->waitForStarted(kStartTimeoutMs) && WaitFor([] { return s_server->canReadLine(); }, kStartTimeoutMs))
+        s_server->start("Xvfb",
+                        {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
+        if (s_server->waitForStarted(kStartTimeoutMs) &&
+            WaitFor([] { return s_server->canReadLine(); }, kStartTimeoutMs))
             s_display = ":" + QString::fromLatin1(s_server->readLine()).trimmed();
     }
     static void TearDownTestSuite() {
@@ -92,7 +94,8 @@ protected:
     }
     static std::unique_ptr<Probe> StartProbe(const QStringList &bindings) {
         auto probe = std::make_unique<Probe>(s_display, bindings);
-        EXPECT_TRUE(probe->WaitForLine("ready", kStartTimeoutMs)) << probe->Lines().join('\n').toStdString();
+        EXPECT_TRUE(probe->WaitForLine("ready", kStartTimeoutMs))
+            << probe->Lines().join('\n').toStdString();
         return probe;
     }
 
@@ -106,7 +109,8 @@ QString GlobalHotKeysOnX::s_display;
 
 TEST(GlobalHotKeys, WithoutAnX11DisplayNothingIsRegistered) {
     if (QGuiApplication::platformName() != "offscreen")
-        GTEST_SKIP() << "the test program runs on " << QGuiApplication::platformName().toStdString();
+        GTEST_SKIP() << "the test program runs on "
+                     << QGuiApplication::platformName().toStdString();
     CGlobalHotKeys keys;
     EXPECT_FALSE(keys.Register(1, Qt::ControlModifier | Qt::AltModifier, Qt::Key_F1));
     EXPECT_FALSE(keys.IsRegistered(1));
@@ -115,23 +119,24 @@ TEST(GlobalHotKeys, WithoutAnX11DisplayNothingIsRegistered) {
 }
 
 TEST_F(GlobalHotKeysOnX, BindingsFireWhateverTheLockKeysAndOnlyForTheirModifiers) {
-    auto probe = StartProbe({"10=Ctrl+Alt+Up", "5=Ctrl+Alt+Q", "6=Shift+Alt+F5", "13=Toggle Media Play/Pause",
-                             "17=Media Previous"});
+    auto probe = StartProbe({"10=Ctrl+Alt+Up", "5=Ctrl+Alt+Q", "6=Shift+Alt+F5",
+                             "13=Toggle Media Play/Pause", "17=Media Previous"});
     for (const char *id : {"10", "5", "6", "13", "17"})
         EXPECT_TRUE(probe->Lines().contains(QString("registered ") + id)) << id;
 
     // Presses in order; the unbound combinations in between must not fire,
     // and the last press shows that nothing stray came before it.
-    const char *presses[] = {"ctrl+alt+Up", "Up",           "ctrl+Up",       "Caps_Lock",   "ctrl+alt+q",
-                             "Caps_Lock",   "Num_Lock",     "shift+alt+F5",  "ctrl+alt+Up", "Caps_Lock",
-                             "XF86AudioPlay", "Caps_Lock",  "Num_Lock",      "shift+F5",    "XF86AudioPrev",
-                             "ctrl+alt+q"};
+    const char *presses[] = {"ctrl+alt+Up", "Up",        "ctrl+Up",       "Caps_Lock",
+                             "ctrl+alt+q",  "Caps_Lock", "Num_Lock",      "shift+alt+F5",
+                             "ctrl+alt+Up", "Caps_Lock", "XF86AudioPlay", "Caps_Lock",
+                             "Num_Lock",    "shift+F5",  "XF86AudioPrev", "ctrl+alt+q"};
     for (const char *keys : presses)
         ASSERT_TRUE(Press(keys)) << keys;
     ASSERT_TRUE(WaitFor([&] { return probe->Activations().size() >= 7; }, kReplyTimeoutMs))
         << probe->Lines().join('\n').toStdString();
-    EXPECT_EQ(probe->Activations(), QStringList({"activated 10", "activated 5", "activated 6", "activated 10",
-                                                 "activated 13", "activated 17", "activated 5"}));
+    EXPECT_EQ(probe->Activations(),
+              QStringList({"activated 10", "activated 5", "activated 6", "activated 10",
+                           "activated 13", "activated 17", "activated 5"}));
 }
 
 TEST_F(GlobalHotKeysOnX, AKeyAlreadyTakenIsRefusedUntilItsHolderLetsGo) {

@@ -4,6 +4,7 @@
 #include "tests/common/testutil.h"
 #include "tests/platform/childprocess.h"
 
+#include <gtest/gtest.h>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,7 +12,6 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QStandardPaths>
-#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -33,7 +33,8 @@ public:
     QList<Change> changes;
 
 public slots:
-    void OnPropertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &) {
+    void OnPropertiesChanged(const QString &interface, const QVariantMap &changed,
+                             const QStringList &) {
         changes.append({interface, changed});
     }
 };
@@ -52,8 +53,10 @@ protected:
             return;
         s_daemon = new QProcess;
         EndWithTestProgram(*s_daemon);
-        s_daemon->start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-        if (s_daemon->waitForStarted(kTimeoutMs) && WaitFor([] { return s_daemon->canReadLine(); }, kTimeoutMs))
+        s_daemon->start("dbus-daemon",
+                        {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        if (s_daemon->waitForStarted(kTimeoutMs) &&
+            WaitFor([] { return s_daemon->canReadLine(); }, kTimeoutMs))
             s_address = QString::fromLatin1(s_daemon->readLine()).trimmed();
     }
     static void TearDownTestSuite() {
@@ -69,17 +72,21 @@ protected:
         m_publisher = std::make_unique<CMprisPublisher>();
         ASSERT_TRUE(m_publisher->Start(s_address));
     }
-    static QDBusConnection Desktop() { return QDBusConnection::connectToBus(s_address, kClientName); }
+    static QDBusConnection Desktop() {
+        return QDBusConnection::connectToBus(s_address, kClientName);
+    }
 
     // A blocking call that still lets this thread answer for the publisher.
-    static QDBusMessage Call(const QString &interface, const QString &method, const QVariantList &arguments = {}) {
-        QDBusMessage message = QDBusMessage::createMethodCall(CMprisPublisher::kServiceName,
-                                                              CMprisPublisher::kObjectPath, interface, method);
+    static QDBusMessage Call(const QString &interface, const QString &method,
+                             const QVariantList &arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(
+            CMprisPublisher::kServiceName, CMprisPublisher::kObjectPath, interface, method);
         message.setArguments(arguments);
         return Desktop().call(message, QDBus::BlockWithGui, kTimeoutMs);
     }
     static QVariant Get(const QString &interface, const QString &property) {
-        const QDBusMessage reply = Call("org.freedesktop.DBus.Properties", "Get", {interface, property});
+        const QDBusMessage reply =
+            Call("org.freedesktop.DBus.Properties", "Get", {interface, property});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return QVariant();
         return reply.arguments().first().value<QDBusVariant>().variant();
@@ -121,19 +128,21 @@ TEST_F(MprisOnABus, TheDesktopReadsWhoThePlayerIsAndWhatItCanDo) {
 
 TEST_F(MprisOnABus, PublishedTrackAndStatusAreReadAndAnnounced) {
     ChangeRecorder recorder;
-    ASSERT_TRUE(Desktop().connect("", CMprisPublisher::kObjectPath, "org.freedesktop.DBus.Properties",
-                                  "PropertiesChanged", &recorder,
+    ASSERT_TRUE(Desktop().connect("", CMprisPublisher::kObjectPath,
+                                  "org.freedesktop.DBus.Properties", "PropertiesChanged", &recorder,
                                   SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList))));
     // The match rule travels on its own; a round trip on the same connection
     // puts it in force before anything is published.
-    ASSERT_EQ(Desktop()
-                  .call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                       "org.freedesktop.DBus", "GetId"),
-                        QDBus::Block, kTimeoutMs)
-                  .type(),
-              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(
+        Desktop()
+            .call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                 "org.freedesktop.DBus", "GetId"),
+                  QDBus::Block, kTimeoutMs)
+            .type(),
+        QDBusMessage::ReplyMessage);
 
-    m_publisher->Publish({"夜曲", "周杰伦", "十一月的萧邦", "file:///music/a%20b.mp3", 226000000}, "Playing");
+    m_publisher->Publish({"夜曲", "周杰伦", "十一月的萧邦", "file:///music/a%20b.mp3", 226000000},
+                         "Playing");
     const QVariantMap metadata = AsMap(Get(kPlayer, "Metadata"));
     EXPECT_EQ(metadata.value("xesam:title").toString(), "夜曲");
     EXPECT_EQ(metadata.value("xesam:artist").toStringList(), QStringList{"周杰伦"});
@@ -156,7 +165,8 @@ TEST_F(MprisOnABus, PublishedTrackAndStatusAreReadAndAnnounced) {
     ASSERT_TRUE(WaitFor([&] { return recorder.changes.size() >= 3; }, kTimeoutMs));
     for (const auto &change : recorder.changes)
         EXPECT_EQ(change.interface, kPlayer);
-    EXPECT_EQ(AsMap(recorder.changes[0].changed.value("Metadata")).value("xesam:title").toString(), "夜曲");
+    EXPECT_EQ(AsMap(recorder.changes[0].changed.value("Metadata")).value("xesam:title").toString(),
+              "夜曲");
     EXPECT_EQ(recorder.changes[0].changed.value("PlaybackStatus").toString(), "Playing");
     EXPECT_EQ(recorder.changes[1].changed.keys(), QStringList{"PlaybackStatus"});
     EXPECT_EQ(recorder.changes[1].changed.value("PlaybackStatus").toString(), "Paused");
@@ -183,13 +193,15 @@ TEST_F(MprisOnABus, DesktopCommandsBecomeSignals) {
         const char *method;
         int *counter;
     } cases[] = {
-        {kPlayer, "PlayPause", &playPause}, {kPlayer, "Play", &play}, {kPlayer, "Pause", &pause},
-        {kPlayer, "Stop", &stop},           {kPlayer, "Next", &next}, {kPlayer, "Previous", &previous},
+        {kPlayer, "PlayPause", &playPause}, {kPlayer, "Play", &play},
+        {kPlayer, "Pause", &pause},         {kPlayer, "Stop", &stop},
+        {kPlayer, "Next", &next},           {kPlayer, "Previous", &previous},
         {kRoot, "Raise", &raise},           {kRoot, "Quit", &quit},
     };
     for (const auto &c : cases) {
         const QDBusMessage reply = Call(c.interface, c.method);
-        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << c.method << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << c.method << reply.errorMessage().toStdString();
         EXPECT_EQ(*c.counter, 1) << c.method;
     }
 

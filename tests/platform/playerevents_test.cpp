@@ -1,8 +1,8 @@
 #include "platform/playerevents.h"
 #include "tests/common/testutil.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
+#include <QThread>
 
 #include <functional>
 #include <thread>
@@ -39,7 +39,9 @@ public:
 }  // namespace
 
 TEST(PlayerEvents, TickDivisorThinsOutTicks) {
-    struct Case { int divisor, ticks, expected; };
+    struct Case {
+        int divisor, ticks, expected;
+    };
     for (const Case &c : {Case{0, 6, 6}, Case{1, 6, 3}, Case{2, 7, 3}}) {
         Listener l;
         l.SetTickDivisor(c.divisor);
@@ -82,7 +84,10 @@ TEST(PlayerEvents, BroadcastHandlesOnTheListenersThreadAndPostsTicks) {
 
     delete b;  // destroyed without removing itself: skipped from now on
     EXPECT_EQ(hub.ListenerCount(), 2);
-    a.onReload = [&c] { delete c; c = nullptr; };  // closes a later listener
+    a.onReload = [&c] {
+        delete c;
+        c = nullptr;
+    };  // closes a later listener
     hub.Broadcast(PlayerEventListsReloaded);
     EXPECT_EQ(a.reloads, 1);
     EXPECT_EQ(hub.ListenerCount(), 1);

@@ -3,15 +3,15 @@
 // block the caller nor stream for ever; saves keep symbolic links and clean
 // up after a killed save.
 
-#include "platform/atomicfile.h"
 #include "platform/regularfile.h"
+#include "platform/atomicfile.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 

@@ -1,10 +1,10 @@
 #include "platform/reveal.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <gtest/gtest.h>
 
 // The file manager receives a URI: every character that would end or bend
 // it ('#', '?', '%', spaces, line breaks) and every non-ASCII byte must be
@@ -16,7 +16,8 @@ TEST(Reveal, OddFileNamesBecomeUrisThatDecodeToTheSamePath) {
     } cases[] = {
         {"/music/a b#1?.mp3", "file:///music/a%20b%231%3F.mp3"},
         {"/music/100%.flac", "file:///music/100%25.flac"},
-        {"/music/周杰伦/夜曲.mp3", "file:///music/%E5%91%A8%E6%9D%B0%E4%BC%A6/%E5%A4%9C%E6%9B%B2.mp3"},
+        {"/music/周杰伦/夜曲.mp3",
+         "file:///music/%E5%91%A8%E6%9D%B0%E4%BC%A6/%E5%A4%9C%E6%9B%B2.mp3"},
         {"/music/two\nlines.wav", "file:///music/two%0Alines.wav"},
         {"/music/[live] a;b=c&d,e+f'(g)!.ape", nullptr},
         {"/music/x/../y/./z.mp3", "file:///music/y/z.mp3"},
@@ -29,7 +30,8 @@ TEST(Reveal, OddFileNamesBecomeUrisThatDecodeToTheSamePath) {
         for (QChar ch : uri)
             EXPECT_TRUE(ch.unicode() > 32 && ch.unicode() < 127) << uri.toStdString();
         ASSERT_TRUE(uri.startsWith("file:///"));
-        EXPECT_EQ(QUrl::fromPercentEncoding(uri.mid(7).toLatin1()), QDir::cleanPath(c.path)) << uri.toStdString();
+        EXPECT_EQ(QUrl::fromPercentEncoding(uri.mid(7).toLatin1()), QDir::cleanPath(c.path))
+            << uri.toStdString();
     }
 }
 

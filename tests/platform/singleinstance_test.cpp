@@ -2,9 +2,9 @@
 // unusable: every start falls back to the same place for the lock.
 #include "platform/singleinstance.h"
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 #include "platform/windowmessage.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
@@ -22,7 +22,8 @@ struct CountedPayload : CMessagePayload {
 
 class Recorder : public CMessageTarget {
 public:
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam, std::intptr_t lParam) override {
+    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
+                                  std::intptr_t lParam) override {
         received.push_back({message, wParam, lParam});
         handledOn = QThread::currentThread();
         return message + wParam;
@@ -34,7 +35,10 @@ public:
         if (const QString *text = PayloadValue<QString>(payload))
             texts.push_back(*text);
     }
-    struct Message { int message; std::intptr_t wParam, lParam; };
+    struct Message {
+        int message;
+        std::intptr_t wParam, lParam;
+    };
     std::vector<Message> received;
     std::vector<QString> texts;
     QThread *handledOn = nullptr;

@@ -1,10 +1,10 @@
 #include "platform/workerthreads.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>

@@ -1,17 +1,17 @@
 // The progressive file stream: bounded waits for bytes still being written,
 // the no-wait flag, status, downloaded fraction and ".idx" unscrambling,
 // and a graph that plays a file while it grows.
-#include "net/cachescramble.h"
 #include "playback/asyncfilestream.h"
+#include "net/cachescramble.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -131,7 +131,8 @@ TEST(AsyncFileStream, ReadsWaitOnlyWhereBytesAreMissing) {
         {0, 500, S_OK, 500, CAsyncFileStream::kReadSatisfied},
         {500, 500, E_FAIL, 0, CAsyncFileStream::kReadWaiting},  // ends exactly at the bytes on disk
         {900, 400, E_FAIL, 0, CAsyncFileStream::kReadWaiting},
-        {1001, 10, E_FAIL, 0, CAsyncFileStream::kReadSatisfied},  // pointer beyond the bytes on disk
+        {1001, 10, E_FAIL, 0,
+         CAsyncFileStream::kReadSatisfied},  // pointer beyond the bytes on disk
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.position);
@@ -276,8 +277,9 @@ TEST(AsyncFileStream, StopAndSeekDoNotWaitForAStalledDownload) {
     const QString stalled = dir.filePath("stalled.mp3");
     ASSERT_TRUE(WriteFileBytes(stalled, whole.left(whole.size() / 3)));
     // qvplay seeks and stops with the no-wait flag set, as the player does.
-    QvPlayResult r = RunQvPlay({"--renderer", "null", "--expected-size", QString::number(whole.size()), stalled},
-                               12000, {{2500, "seek 0.5"}, {3500, "quit"}});
+    QvPlayResult r =
+        RunQvPlay({"--renderer", "null", "--expected-size", QString::number(whole.size()), stalled},
+                  12000, {{2500, "seek 0.5"}, {3500, "quit"}});
     EXPECT_EQ(r.exitCode, 0);
     bool sawWaiting = false;
     for (const QString &line : r.lines)
@@ -316,7 +318,9 @@ TEST(AsyncFileStream, GraphStopsAtOnceWhileAReadWaitsForData) {
     QElapsedTimer timer;
     timer.start();
     REFERENCE_TIME target = 2000000;
-    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                 AM_SEEKING_NoPositioning),
+              S_OK);
     EXPECT_LT(timer.elapsed(), kAtOnceMs);
     // After the seek a read waits again.
     download->questions = 0;

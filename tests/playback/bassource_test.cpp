@@ -6,18 +6,22 @@
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 namespace {
 
-QString CodecDir() { return QString(QV_DIST_DIR) + "/codecs/"; }
+QString CodecDir() {
+    return QString(QV_DIST_DIR) + "/codecs/";
+}
 
-CBassSourceStream *PinOf(CBassSource &source) { return static_cast<CBassSourceStream *>(source.GetPin(0)); }
+CBassSourceStream *PinOf(CBassSource &source) {
+    return static_cast<CBassSourceStream *>(source.GetPin(0));
+}
 
 }  // namespace
 
@@ -116,7 +120,8 @@ TEST(BassSource, MissingLibraryOrAddOnFailsAndEmptyFileLastsFiftyMs) {
 
     // A file that decodes to 0 ms still lasts 50 ms; garbage does not open.
     const QString empty = dir.filePath("empty.wav");
-    ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", empty, "trim", "0", "0"}));
+    ASSERT_TRUE(
+        RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", empty, "trim", "0", "0"}));
     CBassSource emptySource(CodecDir());
     ASSERT_EQ(emptySource.Load(empty, nullptr), S_OK);
     REFERENCE_TIME duration = 0;
@@ -139,9 +144,12 @@ TEST(BassSource, GraphPlaysSeeksAndEnds) {
     ASSERT_EQ(graph.Render(source->GetPin(0)), S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     REFERENCE_TIME position = 0;
-    ASSERT_TRUE(WaitFor([&] { return graph.GetCurrentPosition(&position), position > 2000000; }, 3000));
+    ASSERT_TRUE(
+        WaitFor([&] { return graph.GetCurrentPosition(&position), position > 2000000; }, 3000));
     REFERENCE_TIME target = 25000000;
-    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                 AM_SEEKING_NoPositioning),
+              S_OK);
     graph.GetCurrentPosition(&position);
     EXPECT_NEAR(position / 1e7, 2.5, 0.15);
     // Half a second was left: the end comes soon.
@@ -153,7 +161,8 @@ namespace {
 
 // The stand-in library called directly, as the source pin calls it.
 struct BassLibrary {
-    void *library = dlopen(QFile::encodeName(CodecDir() + "libbass.so").constData(), RTLD_NOW | RTLD_LOCAL);
+    void *library =
+        dlopen(QFile::encodeName(CodecDir() + "libbass.so").constData(), RTLD_NOW | RTLD_LOCAL);
     template <typename Fn>
     Fn Get(const char *name) const {
         return library ? reinterpret_cast<Fn>(dlsym(library, name)) : nullptr;
@@ -189,8 +198,8 @@ TEST(BassSource, StandInHandsOutLosslessPcmExactlyWithAndWithoutConversion) {
     const QString wav = dir.filePath("noise.wav");
     const QString flac16 = dir.filePath("noise16.flac");
     const QString flac24 = dir.filePath("noise24.flac");
-    ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3", "whitenoise",
-                                "vol", "0.5"}));
+    ASSERT_TRUE(RunTool("sox", {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "3",
+                                "whitenoise", "vol", "0.5"}));
     ASSERT_TRUE(RunTool("sox", {wav, flac16}));
     ASSERT_TRUE(RunTool("sox", {wav, "-b", "24", flac24}));
 

@@ -127,10 +127,12 @@ TEST(Equalizer, LoudBoostsSaturateAndTheLimiterOnlyFalls) {
 }
 
 TEST(Equalizer, CoefficientSetChoice) {
-    struct Case { int rate, bands, set; };
-    for (const Case &c : {Case{8000, 10, 2}, Case{44100, 10, 2}, Case{48000, 10, 7},
-                          Case{48000, 15, 9}, Case{44100, 25, 5}, Case{11025, 31, 0},
-                          Case{22050, 10, 1}, Case{96000, 31, 6}})
+    struct Case {
+        int rate, bands, set;
+    };
+    for (const Case &c :
+         {Case{8000, 10, 2}, Case{44100, 10, 2}, Case{48000, 10, 7}, Case{48000, 15, 9},
+          Case{44100, 25, 5}, Case{11025, 31, 0}, Case{22050, 10, 1}, Case{96000, 31, 6}})
         EXPECT_EQ(CEqualizer::SelectSet(c.rate, c.bands), c.set) << c.rate << "/" << c.bands;
 }
 
@@ -187,7 +189,9 @@ TEST(SpectrumColumns, LevelsRowsAndPeaks) {
     AccumulateSpectrumLevels(std::vector<float>(512, 10.0f), 0, 1, loud);
     EXPECT_EQ(loud[0], 0);  // capped at 0 dB
 
-    struct Case { int level, rows; };
+    struct Case {
+        int level, rows;
+    };
     for (const Case &c : {Case{0, 10}, Case{-60, 5}, Case{-120, 0}, Case{-200, 0}, Case{-30, 7}})
         EXPECT_EQ(SpectrumRows(c.level, 10), c.rows) << c.level;
 
@@ -203,9 +207,11 @@ TEST(SpectrumColumns, LevelsRowsAndPeaks) {
 #include "playback/mediacorecontroller.h"
 
 TEST(VolumeMapping, GraphLevelsAndTheWayBack) {
-    struct Case { int volume, level; };
-    for (const Case &c : {Case{100, 0}, Case{5, -2850}, Case{4, -9600}, Case{0, -10000},
-                          Case{50, -1500}}) {
+    struct Case {
+        int volume, level;
+    };
+    for (const Case &c :
+         {Case{100, 0}, Case{5, -2850}, Case{4, -9600}, Case{0, -10000}, Case{50, -1500}}) {
         EXPECT_EQ(VolumeToGraphLevel(c.volume), c.level) << c.volume;
     }
     for (int v = 0; v <= 100; ++v)

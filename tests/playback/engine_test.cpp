@@ -10,10 +10,10 @@
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,7 +39,9 @@ private:
     std::int64_t m_total;
 };
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Polls the engine every 100 ms until it reaches one of the final states;
 // records every state seen in order (repeats folded). Gives up after
@@ -63,7 +65,8 @@ std::vector<int> PollUntilEnd(CDShowPlayerWrapper &engine, int timeoutMs) {
 std::vector<std::int16_t> Sine(double hz, int frames, double amplitude) {
     std::vector<std::int16_t> pcm(static_cast<size_t>(frames) * 2);
     for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<std::int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * i / 44100.0));
+        const auto v =
+            static_cast<std::int16_t>(amplitude * 32767 * std::sin(2 * M_PI * hz * i / 44100.0));
         pcm[2 * i] = pcm[2 * i + 1] = v;
     }
     return pcm;
@@ -119,9 +122,11 @@ TEST(WaveTap, AcceptsOnlyPcmEqualisesAndCapturesOrDrops) {
     eq.InitEqualizer(kEqBands);
     CWaveDataFilter tap(&eq);
     EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 2, false)), S_OK);
-    EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 3, false)), S_OK);  // 24-bit: passed, not captured
+    EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 3, false)),
+              S_OK);  // 24-bit: passed, not captured
     EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(2, 44100, 4, true)), E_INVALIDARG);
-    EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(6, 44100, 2, false)), E_INVALIDARG);  // extensible
+    EXPECT_EQ(tap.CheckInputType(MakePcmMediaType(6, 44100, 2, false)),
+              E_INVALIDARG);  // extensible
     CMediaType stream;
     stream.majortype = MEDIATYPE_Stream;
     EXPECT_EQ(tap.CheckInputType(stream), E_INVALIDARG);
@@ -206,7 +211,8 @@ TEST(Engine, EveryFileKindPlaysToTheEndWithItsDuration) {
         EXPECT_EQ(engine->GetState(), Opened);
         EXPECT_NEAR(engine->GetDuration(), c.seconds, 0.1);
         ASSERT_TRUE(engine->Play());
-        const std::vector<int> seen = PollUntilEnd(*engine, static_cast<int>(c.seconds * 1000) + 8000);
+        const std::vector<int> seen =
+            PollUntilEnd(*engine, static_cast<int>(c.seconds * 1000) + 8000);
         EXPECT_EQ(seen, (std::vector<int>{Playing, Stopped}));
         EXPECT_EQ(engine->GetChannelCount(), 2);  // the tap sits in front of the renderer
         EXPECT_TRUE(engine->Stop());
@@ -227,9 +233,10 @@ TEST(Engine, CueTrackPlaysOnlyItsSpan) {
     QTemporaryDir dir;
     ASSERT_TRUE(MakeTone(dir.filePath("album.wav"), 3.0));
     const QString cue = dir.filePath("album.cue");
-    ASSERT_TRUE(WriteFileBytes(cue, "FILE \"album.wav\" WAVE\r\n"
-                                    "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
-                                    "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n"));
+    ASSERT_TRUE(WriteFileBytes(cue,
+                               "FILE \"album.wav\" WAVE\r\n"
+                               "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                               "  TRACK 02 AUDIO\r\n    INDEX 01 00:01:00\r\n"));
     auto engine = MakeEngine();
     EXPECT_FALSE(engine->OpenAndPlay(cue, 0));
     EXPECT_EQ(engine->GetState(), Error);
@@ -341,7 +348,8 @@ TEST(Engine, GrowingFileBuffersResumesAndGivesUp) {
     const QString path = dir.filePath("growing.mp3");
     ASSERT_TRUE(WriteFileBytes(path, bytes.left(48 * 1024)));
 
-    auto engine = MakeEngine([total](const QString &) { return std::make_shared<CFakeDownload>(total); });
+    auto engine =
+        MakeEngine([total](const QString &) { return std::make_shared<CFakeDownload>(total); });
     ASSERT_TRUE(engine->OpenAndPlay(path, 0));
     // Plays what has arrived, then waits for the download.
     bool playedFirst = false;
@@ -408,7 +416,8 @@ TEST(Engine, QvPlayDrivesTheEngineAndPrintsSpectrumColumns) {
     }
     EXPECT_GT(lit, 0);
 
-    const QvPlayResult missing = RunQvPlay({"--engine", "--renderer", "null", dir.filePath("none.mp3")}, 15000);
+    const QvPlayResult missing =
+        RunQvPlay({"--engine", "--renderer", "null", dir.filePath("none.mp3")}, 15000);
     EXPECT_EQ(missing.exitCode, 2);
 }
 

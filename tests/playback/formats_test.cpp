@@ -6,13 +6,13 @@
 #include "playback/dshowplayerwrapper.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include <chrono>
 #include <sys/stat.h>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -24,8 +24,7 @@ std::unique_ptr<CDShowPlayerWrapper> MakeEngine() {
 // One second of a stereo tone in the format the extension names.
 bool MakeToneWithFfmpeg(const QString &path) {
     return RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                              "sine=frequency=880:duration=1:sample_rate=48000", "-ac", "2",
-                              path});
+                              "sine=frequency=880:duration=1:sample_rate=48000", "-ac", "2", path});
 }
 
 // The states the engine passes through until it stops or fails.
@@ -75,12 +74,8 @@ TEST(Formats, TracksOfNoLengthEndOrFail) {
     QTemporaryDir dir;
     // A WAVE header with its data chunk and nothing in it.
     QByteArray wav = "RIFF";
-    const auto le32 = [](quint32 v) {
-        return QByteArray(reinterpret_cast<const char *>(&v), 4);
-    };
-    const auto le16 = [](quint16 v) {
-        return QByteArray(reinterpret_cast<const char *>(&v), 2);
-    };
+    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
     wav += le32(36) + "WAVEfmt " + le32(16) + le16(1) + le16(2) + le32(44100) + le32(176400) +
            le16(4) + le16(16) + "data" + le32(0);
     ASSERT_TRUE(WriteFileBytes(dir.filePath("empty.wav"), wav));

@@ -8,9 +8,9 @@
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
@@ -139,7 +139,9 @@ TEST(MediaGraph, RenderBuildsDecoderAndRendererAndRunsPausesSeeksStops) {
 
     // Seeking while paused, then running from there.
     REFERENCE_TIME target = 25000000;
-    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                 AM_SEEKING_NoPositioning),
+              S_OK);
     EXPECT_NEAR(Position(graph) / 1e7, 2.5, 0.15);
     ASSERT_EQ(graph.Run(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 5000));
@@ -147,7 +149,9 @@ TEST(MediaGraph, RenderBuildsDecoderAndRendererAndRunsPausesSeeksStops) {
 
     // Seeking back after the end plays again.
     target = 30000000;
-    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                 AM_SEEKING_NoPositioning),
+              S_OK);
     EXPECT_FALSE(graph.IsComplete());
     ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 5000));
 
@@ -183,7 +187,8 @@ TEST(MediaGraph, VolumeAndBalanceAreAppliedInSoftware) {
         ASSERT_TRUE(stream.OpenStream(0, path));
         CFilterGraph graph;
         graph.SetRendererFactory([&pcm] {
-            return std::make_shared<CAudioRenderer>("recorder", std::make_unique<CRecordingOutput>(&pcm));
+            return std::make_shared<CAudioRenderer>("recorder",
+                                                    std::make_unique<CRecordingOutput>(&pcm));
         });
         EXPECT_EQ(graph.put_Volume(c.volume), E_NOTIMPL);  // stored; no renderer yet
         auto reader = std::make_shared<CFileStreamReader>(&stream);
@@ -214,12 +219,9 @@ TEST(MediaGraph, FixtureFormatsPlayToTheEnd) {
         const char *graph;
         double seconds;
     };
-    const Case cases[] = {{"mac-399.ape", "bass", 3.55},
-                          {"sinewave.flac", "bass", 3.55},
-                          {"tagged.tta", "bass", 3.68},
-                          {"tagged.wv", "bass", 3.55},
-                          {"lossless.wma", "asf", 3.55},
-                          {"silence-1.wma", "asf", 3.71}};
+    const Case cases[] = {{"mac-399.ape", "bass", 3.55}, {"sinewave.flac", "bass", 3.55},
+                          {"tagged.tta", "bass", 3.68},  {"tagged.wv", "bass", 3.55},
+                          {"lossless.wma", "asf", 3.55}, {"silence-1.wma", "asf", 3.71}};
     QStringList missing;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

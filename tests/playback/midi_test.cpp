@@ -6,9 +6,9 @@
 #include "playback/midiparser.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QTemporaryDir>
 #include "tests/playback/playbacktestutil.h"
-#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -82,14 +82,17 @@ TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
     const Bad bad[] = {
         {"header only", QByteArray("MThd") + Be(6, 4) + Be(0, 2) + Be(1, 2) + Be(480, 2)},
         {"not midi", QByteArray("RIFF0000WAVEfmt ")},
-        {"format 2", QByteArray("MThd") + Be(6, 4) + Be(2, 2) + Be(1, 2) + Be(480, 2) + "MTrk" + Be(0, 4)},
+        {"format 2",
+         QByteArray("MThd") + Be(6, 4) + Be(2, 2) + Be(1, 2) + Be(480, 2) + "MTrk" + Be(0, 4)},
         {"running status first", MidiFile(VarLen(0) + QByteArray("\x45\x64", 2), 3)},
         {"endless var length", MidiFile(QByteArray(8, '\xFF'), 8)},
         // Nothing to play: a graph would wait for an end that never comes.
         {"tempo and end only", MidiFile(VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3) +
-                                            VarLen(0) + QByteArray("\xFF\x2F\x00", 3), 13)},
+                                            VarLen(0) + QByteArray("\xFF\x2F\x00", 3),
+                                        13)},
         // The slowest tempo over the longest deltas: far past any 100 ns time.
-        {"time past the 100 ns range", [] {
+        {"time past the 100 ns range",
+         [] {
              QByteArray t = VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(0xFFFFFF, 3);
              for (int i = 0; i < 3; ++i)
                  t += VarLen(0x0FFFFFFF) + QByteArray("\x90\x45\x64", 3);
@@ -114,8 +117,10 @@ TEST(MidiSynthesis, GraphTurnsMidiIntoPcmAndSeeks) {
     CAsyncFileStream stream;
     ASSERT_TRUE(stream.OpenStream(0, path));
     CFilterGraph graph;
-    graph.SetRendererFactory(
-        [&pcm] { return std::make_shared<CAudioRenderer>("recorder", std::make_unique<CRecordingOutput>(&pcm)); });
+    graph.SetRendererFactory([&pcm] {
+        return std::make_shared<CAudioRenderer>("recorder",
+                                                std::make_unique<CRecordingOutput>(&pcm));
+    });
     auto reader = std::make_shared<CFileStreamReader>(&stream);
     reader->SetSubtype(MEDIATYPE_Midi);
     FilterPtr parser = CreateMidiParser();
@@ -139,7 +144,9 @@ TEST(MidiSynthesis, GraphTurnsMidiIntoPcmAndSeeks) {
     // From 1.0 s: only the second note remains.
     pcm.clear();
     REFERENCE_TIME target = 10000000;
-    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning), S_OK);
+    ASSERT_EQ(graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                 AM_SEEKING_NoPositioning),
+              S_OK);
     ASSERT_EQ(graph.Run(), S_OK);
     ASSERT_TRUE(WaitFor([&] { return graph.IsComplete(); }, 5000));
     graph.Stop();

@@ -32,10 +32,10 @@ private:
 };
 
 struct QvPlayResult {
-    int exitCode = -1;          // -1: did not finish in time (killed)
-    QStringList lines;          // standard output
-    double endPositionSec = -1; // from the "end" line, -1 without one
-    QString graph;              // from the "graph" line
+    int exitCode = -1;           // -1: did not finish in time (killed)
+    QStringList lines;           // standard output
+    double endPositionSec = -1;  // from the "end" line, -1 without one
+    QString graph;               // from the "graph" line
 };
 
 // Runs build/dist/qvplay with args; commands are written to its standard
@@ -44,7 +44,8 @@ struct TimedCommand {
     int atMs;
     QString line;
 };
-QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs, const std::vector<TimedCommand> &commands = {});
+QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs,
+                       const std::vector<TimedCommand> &commands = {});
 
 // The "pos=" value of a status line, or -1.
 double PositionOf(const QString &line);

@@ -8,7 +8,8 @@
 
 #include <vector>
 
-QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs, const std::vector<TimedCommand> &commands) {
+QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs,
+                       const std::vector<TimedCommand> &commands) {
     QvPlayResult result;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -5,12 +5,12 @@
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,29 +26,33 @@ bool PulseServerReachable() {
 }
 
 struct Recording {
-    double soundSec = 0;      // from the first to the last non-silent sample
-    double frequencyHz = 0;   // from the periods between zero crossings
+    double soundSec = 0;     // from the first to the last non-silent sample
+    double frequencyHz = 0;  // from the periods between zero crossings
 };
 
 // Mono 16-bit samples recorded while qvplay plays the file into a null sink
 // of this recording's own (the other audio tests may play beside it).
 std::vector<std::int16_t> RecordPlayback(const QString &file, QvPlayResult *played) {
     static int recordings = 0;
-    ScopedNullSink sink(QString("qv_pa_%1_%2").arg(QCoreApplication::applicationPid()).arg(++recordings));
+    ScopedNullSink sink(
+        QString("qv_pa_%1_%2").arg(QCoreApplication::applicationPid()).arg(++recordings));
     if (!sink.Loaded())
         return {};
     QProcess parec;
-    parec.start("parec", {"-d", sink.Monitor(), "--format=s16le", "--rate=" + QString::number(kRecordRate),
-                          "--channels=1", "--raw", "--latency-msec=20"});
+    parec.start("parec",
+                {"-d", sink.Monitor(), "--format=s16le", "--rate=" + QString::number(kRecordRate),
+                 "--channels=1", "--raw", "--latency-msec=20"});
     if (!parec.waitForStarted(5000))
         return {};
     QByteArray bytes;
     const auto recordedAtLeast = [&](qsizetype size) {
-        return WaitFor([&] {
-            parec.waitForReadyRead(50);
-            bytes += parec.readAllStandardOutput();
-            return bytes.size() >= size;
-        }, 15000);
+        return WaitFor(
+            [&] {
+                parec.waitForReadyRead(50);
+                bytes += parec.readAllStandardOutput();
+                return bytes.size() >= size;
+            },
+            15000);
     };
     // The music starts once the recorder delivers samples. The server keeps
     // what it records while this thread waits for the player, so the
@@ -96,7 +100,9 @@ Recording Analyse(const std::vector<std::int16_t> &s) {
     }
     if (periods.empty())
         return r;
-    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
+    std::nth_element(periods.begin(),
+                     periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2),
+                     periods.end());
     const double period = static_cast<double>(periods[periods.size() / 2]);
     // Whole-sample periods quantise the estimate; average the neighbours.
     std::size_t near = 0;

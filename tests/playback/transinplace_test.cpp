@@ -1,16 +1,16 @@
 // The in-place transform base: a filter inserted between a PCM source and
 // the renderer (as the wave tap will be) sees and modifies every sample,
 // keeps the input's type on its output, and can be taken out again.
+#include "playback/transinplace.h"
 #include "playback/asyncfilestream.h"
 #include "playback/audiorenderer.h"
 #include "playback/ffmpegparser.h"
 #include "playback/filtergraph.h"
-#include "playback/transinplace.h"
 #include "tests/common/testutil.h"
 #include "tests/playback/playbacktestutil.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -20,7 +20,8 @@ public:
     CHalvingFilter() : CTransInPlaceFilter("halver", GUID_NULL, true) {}
     HRESULT CheckInputType(const CMediaType &mt) override {
         const WAVEFORMATEX *wf = mt.WaveFormat();
-        return mt.majortype == MEDIATYPE_Audio && wf && wf->wFormatTag == WAVE_FORMAT_PCM && wf->wBitsPerSample == 16
+        return mt.majortype == MEDIATYPE_Audio && wf && wf->wFormatTag == WAVE_FORMAT_PCM &&
+                       wf->wBitsPerSample == 16
                    ? S_OK
                    : E_INVALIDARG;
     }
@@ -44,8 +45,10 @@ TEST(TransInPlaceFilter, InsertedBeforeTheRendererModifiesEverySample) {
     CAsyncFileStream stream;
     ASSERT_TRUE(stream.OpenStream(0, path));
     CFilterGraph graph;
-    graph.SetRendererFactory(
-        [&pcm] { return std::make_shared<CAudioRenderer>("recorder", std::make_unique<CRecordingOutput>(&pcm)); });
+    graph.SetRendererFactory([&pcm] {
+        return std::make_shared<CAudioRenderer>("recorder",
+                                                std::make_unique<CRecordingOutput>(&pcm));
+    });
     auto reader = std::make_shared<CFileStreamReader>(&stream);
     FilterPtr parser = CreateWaveParser();
     graph.AddFilter(reader);

@@ -1,5 +1,5 @@
-#include "platform/messagebox.h"
 #include "skin/abstractlayoutdialog.h"
+#include "platform/messagebox.h"
 #include "tests/skin/skintestutil.h"
 
 #include <QApplication>
@@ -10,12 +10,11 @@
 namespace {
 class TestDialog : public CAbstractLayoutDialog {
 public:
-    explicit TestDialog(int id, QWidget *parentWindow = nullptr) : CAbstractLayoutDialog(id, parentWindow)
-    {
+    explicit TestDialog(int id, QWidget *parentWindow = nullptr)
+        : CAbstractLayoutDialog(id, parentWindow) {
         m_label = new QLabel(this);
     }
-    void ArrangeComponents(bool first, bool restyle) override
-    {
+    void ArrangeComponents(bool first, bool restyle) override {
         calls.push_back({first, restyle});
         BindComponent(m_label, "label", QSize(30, 10));
     }
@@ -26,20 +25,20 @@ public:
 
 class LayoutDialogTest : public SkinDirTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SkinDirTest::SetUp();
         QImage corner(8, 8, QImage::Format_ARGB32);
         corner.fill(0xFF1B1F25);
         corner.setPixel(0, 0, 0);
         WritePng("dark/tl.png", corner);
-        WriteDoc("dark/a.xml",
-                 "<layout><id>1</id><width>300</width><height>200</height><resize>true</resize>"
-                 "<miniWidth>250</miniWidth><miniHeight>150</miniHeight>"
-                 "<bgitems><item backgroundColor='#22272E' left='0' top='0' right='0' bottom='0'/>"
-                 "<item path='tl.png' left='0' top='0'/></bgitems>"
-                 "<components><item id='label' right='10' top='5' width='40'/></components></layout>"
-                 "<layout><id>2</id><width>300</width><height>40</height></layout>");
+        WriteDoc(
+            "dark/a.xml",
+            "<layout><id>1</id><width>300</width><height>200</height><resize>true</resize>"
+            "<miniWidth>250</miniWidth><miniHeight>150</miniHeight>"
+            "<bgitems><item backgroundColor='#22272E' left='0' top='0' right='0' bottom='0'/>"
+            "<item path='tl.png' left='0' top='0'/></bgitems>"
+            "<components><item id='label' right='10' top='5' width='40'/></components></layout>"
+            "<layout><id>2</id><width>300</width><height>40</height></layout>");
         ASSERT_TRUE(LoadSkin("dark"));
     }
 };
@@ -101,26 +100,26 @@ TEST_F(LayoutDialogTest, ReappliesWithRememberedHeightAndIgnoresEnterAndEscape) 
 }
 
 namespace {
-void Mouse(QWidget &w, QEvent::Type type, QPoint global)
-{
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(global - w.geometry().topLeft()), QPointF(global), Qt::LeftButton,
-                      buttons, Qt::NoModifier);
+void Mouse(QWidget &w, QEvent::Type type, QPoint global) {
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(global - w.geometry().topLeft()), QPointF(global),
+                      Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(&w, &event);
 }
 }  // namespace
 
 class GroupDragTest : public SkinDirTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SkinDirTest::SetUp();
-        WriteDoc("g/a.xml",
-                 "<layout><id>1</id><width>300</width><height>200</height><group>4</group>"
-                 "<mainOfGroup>true</mainOfGroup></layout>"
-                 "<layout><id>2</id><width>100</width><height>200</height><group>4</group>"
-                 "<magnetize>true</magnetize><resize>true</resize><miniWidth>80</miniWidth></layout>"
-                 "<layout><id>3</id><width>100</width><height>100</height><group>4</group></layout>");
+        WriteDoc(
+            "g/a.xml",
+            "<layout><id>1</id><width>300</width><height>200</height><group>4</group>"
+            "<mainOfGroup>true</mainOfGroup></layout>"
+            "<layout><id>2</id><width>100</width><height>200</height><group>4</group>"
+            "<magnetize>true</magnetize><resize>true</resize><miniWidth>80</miniWidth></layout>"
+            "<layout><id>3</id><width>100</width><height>100</height><group>4</group></layout>");
         ASSERT_TRUE(LoadSkin("g"));
     }
 };
@@ -145,7 +144,10 @@ TEST_F(GroupDragTest, DockedWindowsFollowAndPeersSnap) {
 
     // Drag the side window so that its left edge is 9 pixels from the main
     // window's right edge (420): it snaps onto it.
-    struct Case { int gap; int expectedLeft; };
+    struct Case {
+        int gap;
+        int expectedLeft;
+    };
     for (const Case c : {Case{9, 420}, Case{10, 430}}) {
         side.move(600, 110);
         const QPoint start(650, 150);
@@ -158,8 +160,8 @@ TEST_F(GroupDragTest, DockedWindowsFollowAndPeersSnap) {
     // A resized edge snaps to a peer's edge within reach.
     side.move(520, 300);
     side.resize(100, 200);
-    Mouse(side, QEvent::MouseButtonPress, QPoint(521, 400));   // left edge
-    Mouse(side, QEvent::MouseMove, QPoint(531 - 105, 400));     // left edge to 426, 6 from 420
+    Mouse(side, QEvent::MouseButtonPress, QPoint(521, 400));  // left edge
+    Mouse(side, QEvent::MouseMove, QPoint(531 - 105, 400));   // left edge to 426, 6 from 420
     Mouse(side, QEvent::MouseButtonRelease, QPoint(531 - 105, 400));
     EXPECT_EQ(side.geometry(), QRect(420, 300, 200, 200));
 

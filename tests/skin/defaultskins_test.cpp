@@ -9,27 +9,57 @@
 
 namespace {
 
-struct Window { int id; std::vector<const char *> components; };
+struct Window {
+    int id;
+    std::vector<const char *> components;
+};
 
 const Window kWindows[] = {
-    {102, {"title", "menu", "mini", "min", "close", "playEffectComp", "playTimeComp", "toggle_random",
-           "toggle_repeat", "nowPlayingComp", "toggle_lrc", "toggle_pl", "toggle_ml", "playSliderComp",
-           "previous", "play", "pause", "stop", "next", "sound_off", "volumeComp", "searchComp",
-           "searchCompButton", "searchCompEdit", "sound_max"}},
+    {102,
+     {"title",
+      "menu",
+      "mini",
+      "min",
+      "close",
+      "playEffectComp",
+      "playTimeComp",
+      "toggle_random",
+      "toggle_repeat",
+      "nowPlayingComp",
+      "toggle_lrc",
+      "toggle_pl",
+      "toggle_ml",
+      "playSliderComp",
+      "previous",
+      "play",
+      "pause",
+      "stop",
+      "next",
+      "sound_off",
+      "volumeComp",
+      "searchComp",
+      "searchCompButton",
+      "searchCompEdit",
+      "sound_max"}},
     {178, {}},
     {106, {"lrcComp", "close", "top", "desk"}},
-    {107, {"playAlbumComp", "playListComp", "playListMiscUISetup", "pl_add", "pl_del", "pl_mode", "pl_sync",
-           "pl_list", "pl_mode2", "pl_change", "toggle_mylist", "toggle_navigator", "close"}},
-    {148, {"close", "musicHomeLink", "myblogLink", "nervershowCheckbox", "goBack", "goForward", "refresh",
-           "musicLiveWebPage"}},
+    {107,
+     {"playAlbumComp", "playListComp", "playListMiscUISetup", "pl_add", "pl_del", "pl_mode",
+      "pl_sync", "pl_list", "pl_mode2", "pl_change", "toggle_mylist", "toggle_navigator", "close"}},
+    {148,
+     {"close", "musicHomeLink", "myblogLink", "nervershowCheckbox", "goBack", "goForward",
+      "refresh", "musicLiveWebPage"}},
     {154, {}},
-    {183, {"play", "pause", "stop", "previous", "next", "set", "lock", "resume", "close", "deskLrcSkinA",
-           "deskLrcSkinB", "deskLrcSkinC", "deskLrcSkinD", "deskLrcSkinE"}},
-    {161, {"play", "pause", "stop", "previous", "next", "sound_off", "list", "resume", "min", "close",
-           "nowPlayingComp"}},
-    {162, {"accountLabel", "passwordLabel", "accountInput", "accountInputButton", "accountInputEdit",
-           "passwordInput", "passwordInputButton", "passwordInputEdit", "rememberPassword", "autoLogin",
-           "loginButton", "localUseButton", "netConfig", "register", "getPassword"}},
+    {183,
+     {"play", "pause", "stop", "previous", "next", "set", "lock", "resume", "close", "deskLrcSkinA",
+      "deskLrcSkinB", "deskLrcSkinC", "deskLrcSkinD", "deskLrcSkinE"}},
+    {161,
+     {"play", "pause", "stop", "previous", "next", "sound_off", "list", "resume", "min", "close",
+      "nowPlayingComp"}},
+    {162,
+     {"accountLabel", "passwordLabel", "accountInput", "accountInputButton", "accountInputEdit",
+      "passwordInput", "passwordInputButton", "passwordInputEdit", "rememberPassword", "autoLogin",
+      "loginButton", "localUseButton", "netConfig", "register", "getPassword"}},
     {171, {"close", "albumListComp", "okButton", "cancelButton"}},
     {181, {"close", "uploadLrcWebPage"}},
     {110, {"close"}},
@@ -43,8 +73,7 @@ const Window kWindows[] = {
 class DefaultSkinsTest : public ::testing::Test {
 protected:
     void SetUp() override { SetSkinsRoot(QString(QV_SOURCE_DIR) + "/skins"); }
-    void TearDown() override
-    {
+    void TearDown() override {
         ClearLayouts();
         ClearAllSkinCaches();
         SetSkinsRoot(QString());
@@ -61,7 +90,8 @@ TEST_F(DefaultSkinsTest, CatalogueHasTheDarkDefaultAndTheLightSkin) {
         EXPECT_TRUE(QFileInfo::exists(skin.preview)) << skin.preview.toStdString();
     for (char scheme = 'A'; scheme <= 'E'; ++scheme) {
         for (int part = 1; part <= 2; ++part) {
-            const QString path = SkinsRoot() + QString("common/desklrc/%1_%2.bmp").arg(scheme).arg(part);
+            const QString path =
+                SkinsRoot() + QString("common/desklrc/%1_%2.bmp").arg(scheme).arg(part);
             const QImage gradient(path);
             EXPECT_FALSE(gradient.isNull()) << path.toStdString();
             EXPECT_GE(gradient.height(), 16);
@@ -84,16 +114,19 @@ TEST_F(DefaultSkinsTest, EveryWindowAndImageIsThereInBothSkins) {
             CLayoutInfo *layout = FindLayout(id);
             for (const CBackgroundItem &item : layout->bgItems) {
                 if (!item.path.isEmpty()) {
-                    EXPECT_NE(GetImage(item.path, item.persist), nullptr) << item.path.toStdString();
+                    EXPECT_NE(GetImage(item.path, item.persist), nullptr)
+                        << item.path.toStdString();
                 }
             }
             for (const CComponentInfo &c : layout->components) {
                 for (const CResourceInfo &r : c.resources)
-                    EXPECT_NE(GetResourceImage(r), nullptr) << id << " " << c.id.toStdString() << " " << r.path.toStdString();
+                    EXPECT_NE(GetResourceImage(r), nullptr)
+                        << id << " " << c.id.toStdString() << " " << r.path.toStdString();
             }
         }
         const SkinLyricLook look = ReadSkinLyricLook();
         EXPECT_TRUE(look.hasComponent);
-        EXPECT_TRUE(look.fontColor && look.highlightColor && look.backColor && look.face && look.size);
+        EXPECT_TRUE(look.fontColor && look.highlightColor && look.backColor && look.face &&
+                    look.size);
     }
 }

@@ -1,5 +1,5 @@
-#include "platform/messagebox.h"
 #include "skin/layout.h"
+#include "platform/messagebox.h"
 #include "tests/skin/skintestutil.h"
 
 #include <QDir>
@@ -15,10 +15,17 @@ TEST(LayoutValues, ConvertsDocumentTexts) {
     EXPECT_EQ(ParseLayoutAlign("BOTTOM"), kAlignBottom);
     EXPECT_EQ(ParseLayoutAlign("centre"), kUnset);
 
-    struct ColorCase { const char *text; ColorRef expected; };
+    struct ColorCase {
+        const char *text;
+        ColorRef expected;
+    };
     const ColorCase colors[] = {
-        {"#3FB8AF", MakeColorRef(0x3F, 0xB8, 0xAF)}, {"#abc", MakeColorRef(0xAA, 0xBB, 0xCC)},
-        {"3FB8AF", kNoColor}, {"#3FB8A", kNoColor}, {"#12345G", kNoColor}, {"", kNoColor},
+        {"#3FB8AF", MakeColorRef(0x3F, 0xB8, 0xAF)},
+        {"#abc", MakeColorRef(0xAA, 0xBB, 0xCC)},
+        {"3FB8AF", kNoColor},
+        {"#3FB8A", kNoColor},
+        {"#12345G", kNoColor},
+        {"", kNoColor},
     };
     for (const ColorCase &c : colors)
         EXPECT_EQ(ParseLayoutColor(c.text), c.expected) << c.text;
@@ -34,7 +41,8 @@ TEST(ItemGeometry, PlacesItemsByOffsetsSizesAndAlignment) {
     };
     auto G = [](int l, int t, int r, int b, int w, int h, int a = kUnset, int v = kUnset) {
         CItemGeometry g;
-        g.left = l, g.top = t, g.right = r, g.bottom = b, g.width = w, g.height = h, g.align = a, g.valign = v;
+        g.left = l, g.top = t, g.right = r, g.bottom = b, g.width = w, g.height = h, g.align = a,
+        g.valign = v;
         return g;
     };
     const int U = kUnset;
@@ -43,7 +51,8 @@ TEST(ItemGeometry, PlacesItemsByOffsetsSizesAndAlignment) {
         {"center overrides left", G(37, 0, U, U, 100, 10, kAlignCenter), QRect(100, 0, 100, 10)},
         {"right only keeps its distance", G(U, U, 8, 4, 30, 30), QRect(262, 166, 30, 30)},
         {"nothing set uses defaults at 0,0", G(U, U, U, U, U, U), QRect(0, 0, 16, 12)},
-        {"right alignment", G(U, U, U, U, 50, U, kAlignRight, kAlignBottom), QRect(250, 188, 50, 12)},
+        {"right alignment", G(U, U, U, U, 50, U, kAlignRight, kAlignBottom),
+         QRect(250, 188, 50, 12)},
         {"middle", G(U, U, U, U, U, 100, U, kAlignMiddle), QRect(0, 50, 16, 100)},
         {"zero width falls back", G(0, 0, U, U, 0, -3), QRect(0, 0, 16, 12)},
         {"absurd values are clamped", G(2000000000, U, U, -2000000000, 2000000000, U),
@@ -69,18 +78,21 @@ TEST_F(LayoutLoadTest, ReadsLayoutsWithDefaultsAndComponents) {
     WriteDoc("dark/main.xml",
              "<layout><id>102</id><title>Main</title><width>300</width><height>-4</height>"
              "<resize>true</resize><group>1</group><mainOfGroup>true</mainOfGroup>"
-             "<bgitems><item path='images\\bg.png' left='0' top='0' right='0' bottom='0' stretch='true'/>"
+             "<bgitems><item path='images\\bg.png' left='0' top='0' right='0' bottom='0' "
+             "stretch='true'/>"
              "<item backgroundColor='#102030' left='1' right='1' top='1' height='5'/></bgitems>"
              "<props><prop id='k' value='v'/></props>"
              "<components>"
              "<item id='a' display='none' checkbox='true' link='true' left='1' width='20'>"
-             "  <prop id='text' value='A'/><resource id='normal' path='i.png' left='0' width='4' top='0' height='4' color='#fff'/>"
+             "  <prop id='text' value='A'/><resource id='normal' path='i.png' left='0' width='4' "
+             "top='0' height='4' color='#fff'/>"
              "  <item id='inner' display='NONE'/>"
              "  <item id='b' display='None' tip='second'/>"
              "</item>"
              "<item id='b' tip='first'/>"
              "</components></layout>"
-             "<layout><id>103</id><rememberWidth>TRUE</rememberWidth><rememberHeight>false</rememberHeight></layout>");
+             "<layout><id>103</id><rememberWidth>TRUE</rememberWidth><rememberHeight>false</"
+             "rememberHeight></layout>");
     ASSERT_TRUE(LoadSkin("dark"));
     CLayoutInfo *main = FindLayout(102);
     ASSERT_NE(main, nullptr);
@@ -120,12 +132,15 @@ TEST_F(LayoutLoadTest, ReadsLayoutsWithDefaultsAndComponents) {
 }
 
 TEST_F(LayoutLoadTest, FoldsStylesWithOwnValuesOnTop) {
-    WriteDoc("common/shared.xml",
-             "<style><item id='button'><prop id='textColor' value='#111'/><prop id='font' value='Sans'/>"
-             "<resource id='background' path='common.png'/></item></style>");
+    WriteDoc(
+        "common/shared.xml",
+        "<style><item id='button'><prop id='textColor' value='#111'/><prop id='font' value='Sans'/>"
+        "<resource id='background' path='common.png'/></item></style>");
     WriteDoc("dark/main.xml",
-             "<style><item id='base'><prop id='textColor' value='#222'/><prop id='fontSize' value='14'/></item>"
-             "<item id='accent'><prop id='textColor' value='#333'/><prop id='gap' value='3'/></item></style>"
+             "<style><item id='base'><prop id='textColor' value='#222'/><prop id='fontSize' "
+             "value='14'/></item>"
+             "<item id='accent'><prop id='textColor' value='#333'/><prop id='gap' "
+             "value='3'/></item></style>"
              "<layout><id>1</id><components>"
              "<item id='plain'><style ref='base'/></item>"
              "<item id='later'><style ref='base accent'/></item>"
@@ -149,7 +164,8 @@ TEST_F(LayoutLoadTest, FoldsStylesWithOwnValuesOnTop) {
 
 TEST_F(LayoutLoadTest, LaterSkinReplacesLayoutsAndClearsTheOldOnes) {
     WriteDoc("common/c.xml", "<layout><id>5</id><title>common</title></layout>");
-    WriteDoc("one/a.xml", "<layout><id>5</id><title>one</title></layout><layout><id>6</id></layout>");
+    WriteDoc("one/a.xml",
+             "<layout><id>5</id><title>one</title></layout><layout><id>6</id></layout>");
     WriteDoc("two/a.xml", "<layout><id>7</id></layout>");
     ASSERT_TRUE(LoadSkin("one"));
     EXPECT_EQ(FindLayout(5)->title, "one");

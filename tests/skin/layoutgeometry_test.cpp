@@ -2,7 +2,9 @@
 #include "tests/skin/skintestutil.h"
 
 namespace {
-LayoutRect R(int l, int t, int w, int h) { return {l, t, l + w, t + h}; }
+LayoutRect R(int l, int t, int w, int h) {
+    return {l, t, l + w, t + h};
+}
 }  // namespace
 
 TEST(EdgeZone, NarrowForSmallWindowsAndZonesByPrecedence) {
@@ -10,11 +12,15 @@ TEST(EdgeZone, NarrowForSmallWindowsAndZonesByPrecedence) {
     EXPECT_EQ(EdgeZoneWidth(50, 300), 5);
     EXPECT_EQ(EdgeZoneWidth(51, 51), 10);
 
-    struct Case { int x, y; ResizeZone zone; };
+    struct Case {
+        int x, y;
+        ResizeZone zone;
+    };
     const Case cases[] = {
-        {0, 0, kZoneTopLeft}, {199, 99, kZoneBottomRight}, {5, 95, kZoneBottomLeft}, {195, 3, kZoneTopRight},
-        {10, 50, kZoneLeft}, {11, 50, kZoneNone}, {190, 50, kZoneRight}, {100, 90, kZoneBottom},
-        {100, 10, kZoneTop}, {100, 50, kZoneNone},
+        {0, 0, kZoneTopLeft},    {199, 99, kZoneBottomRight}, {5, 95, kZoneBottomLeft},
+        {195, 3, kZoneTopRight}, {10, 50, kZoneLeft},         {11, 50, kZoneNone},
+        {190, 50, kZoneRight},   {100, 90, kZoneBottom},      {100, 10, kZoneTop},
+        {100, 50, kZoneNone},
     };
     for (const Case &c : cases)
         EXPECT_EQ(HitResizeZone(c.x, c.y, 200, 100, 10), c.zone) << c.x << "," << c.y;
@@ -44,7 +50,10 @@ TEST(ResizeLimits, PinTheMovedEdge) {
 
 TEST(Snapping, SnapsWithinNinePixelsNotAtTenOrZero) {
     const LayoutRect peer = R(0, 0, 300, 200);
-    struct Case { int gap; int expectedDx; };
+    struct Case {
+        int gap;
+        int expectedDx;
+    };
     // R to the right of the peer with `gap` pixels between them, tops equal.
     const Case cases[] = {{9, -9}, {10, 0}, {0, 0}, {1, -1}, {-9, 9}};
     for (const Case &c : cases) {
@@ -67,12 +76,12 @@ TEST(Snapping, SnapsWithinNinePixelsNotAtTenOrZero) {
 TEST(Docking, CollectsChainsOfTouchingWindows) {
     const LayoutRect main = R(0, 0, 300, 200);
     const std::vector<LayoutRect> peers = {
-        R(300, 0, 200, 400),   // right of main: docked
-        R(500, 0, 100, 100),   // right of the first: docked through it
-        R(0, 201, 250, 100),   // one pixel below: not docked
-        R(300, 400, 50, 50),   // under the first: docked through it
-        R(0, 200, 300, 100),   // below main, hidden: docked, chain stops
-        R(0, 300, 250, 100),   // below the hidden one: not docked
+        R(300, 0, 200, 400),  // right of main: docked
+        R(500, 0, 100, 100),  // right of the first: docked through it
+        R(0, 201, 250, 100),  // one pixel below: not docked
+        R(300, 400, 50, 50),  // under the first: docked through it
+        R(0, 200, 300, 100),  // below main, hidden: docked, chain stops
+        R(0, 300, 250, 100),  // below the hidden one: not docked
     };
     const std::vector<bool> visible = {true, true, true, true, false, true};
     std::vector<int> docked = CollectDocked(main, peers, visible);
@@ -123,8 +132,7 @@ TEST(RememberedSizes, DefaultsAndLimits) {
 
 namespace {
 // A 10 x 10 image, opaque except a transparent triangle in its top-left.
-QImage Corner()
-{
+QImage Corner() {
     QImage image(10, 10, QImage::Format_ARGB32);
     image.fill(0xFF202020);
     for (int y = 0; y < 4; ++y)
@@ -132,8 +140,7 @@ QImage Corner()
             image.setPixel(x, y, 0);
     return image;
 }
-CBackgroundItem Item(int l, int t, int r, int b)
-{
+CBackgroundItem Item(int l, int t, int r, int b) {
     CBackgroundItem item;
     item.left = l, item.top = t, item.right = r, item.bottom = b;
     return item;
@@ -183,7 +190,8 @@ TEST(WindowRegion, ClassifiesItemsAndCutsCornersAndEdges) {
 
     // A whole item decides the shape alone.
     items.insert(items.begin(), Item(0, 0, 0, 0));
-    const std::vector<const QImage *> withWhole = {&mirrored, &corner, &mirrored, &edge, &opaque24, &corner};
+    const std::vector<const QImage *> withWhole = {&mirrored, &corner,   &mirrored,
+                                                   &edge,     &opaque24, &corner};
     auto wholeOf = [&](const CBackgroundItem &item) -> const QImage * {
         return withWhole[size_t(&item - items.data())];
     };

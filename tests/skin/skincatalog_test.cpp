@@ -1,11 +1,10 @@
-#include "skin/abstractmusiceventdialog.h"
 #include "skin/skincatalog.h"
+#include "skin/abstractmusiceventdialog.h"
 #include "tests/skin/skintestutil.h"
 
 class SkinCatalogTest : public SkinDirTest {
 protected:
-    void Ini(const QString &folder, const QString &body)
-    {
+    void Ini(const QString &folder, const QString &body) {
         Write(folder + "/skin.ini", ("[skin]\n" + body).toUtf8());
     }
 };
@@ -51,9 +50,11 @@ TEST_F(SkinCatalogTest, SwitchingAndHueTellConfigurationAndWindows) {
     Ini("one", "title=One\n");
     Ini("two", "title=Two\n");
     WriteDoc("one/a.xml", "<layout><id>1</id><width>100</width><height>80</height></layout>");
-    WriteDoc("two/a.xml", "<layout><id>1</id><width>200</width><height>90</height>"
-                          "<bgitems><item backgroundColor='#ff0000' left='0' top='0' width='5' height='5'/></bgitems>"
-                          "</layout>");
+    WriteDoc(
+        "two/a.xml",
+        "<layout><id>1</id><width>200</width><height>90</height>"
+        "<bgitems><item backgroundColor='#ff0000' left='0' top='0' width='5' height='5'/></bgitems>"
+        "</layout>");
     const std::vector<CSkinInfo> catalog = LoadSkinCatalog();
     EXPECT_EQ(StartSkin(catalog, "missing", 0), "one");
     Listener window;

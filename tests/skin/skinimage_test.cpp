@@ -1,6 +1,6 @@
+#include "skin/skinimage.h"
 #include "skin/hue.h"
 #include "skin/skincatalog.h"
-#include "skin/skinimage.h"
 #include "tests/skin/skintestutil.h"
 
 #include <QPainter>
@@ -8,12 +8,12 @@
 namespace {
 // A 16 x 8 image with distinct colours: left half red-ish, right half
 // blue-ish, a half-transparent pixel at (15, 7).
-QImage Pattern()
-{
+QImage Pattern() {
     QImage image(16, 8, QImage::Format_ARGB32);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            image.setPixel(x, y, x < 8 ? qRgba(200, 40 + y * 10, 30, 255) : qRgba(20, 90, 230 - y, 255));
+            image.setPixel(x, y,
+                           x < 8 ? qRgba(200, 40 + y * 10, 30, 255) : qRgba(20, 90, 230 - y, 255));
     image.setPixel(15, 7, qRgba(10, 200, 100, 128));
     return image;
 }
@@ -97,21 +97,27 @@ TEST(DrawImage, CutsStretchesOrTiles) {
     source.fill(Qt::red);
     source.setPixel(0, 0, qRgb(0, 0, 255));
     QImage canvas(10, 10, QImage::Format_ARGB32);
-    struct Case { QRect rect; bool stretch; QPoint probe; QRgb expected; };
+    struct Case {
+        QRect rect;
+        bool stretch;
+        QPoint probe;
+        QRgb expected;
+    };
     const Case cases[] = {
-        {QRect(0, 0, 2, 2), false, QPoint(0, 0), qRgb(0, 0, 255)},   // cut
-        {QRect(0, 0, 2, 2), false, QPoint(2, 2), qRgb(0, 0, 0)},     // nothing outside
-        {QRect(0, 0, 8, 8), false, QPoint(4, 4), qRgb(0, 0, 255)},   // tiled
-        {QRect(0, 0, 8, 8), true, QPoint(1, 1), qRgb(0, 0, 255)},    // stretched
+        {QRect(0, 0, 2, 2), false, QPoint(0, 0), qRgb(0, 0, 255)},  // cut
+        {QRect(0, 0, 2, 2), false, QPoint(2, 2), qRgb(0, 0, 0)},    // nothing outside
+        {QRect(0, 0, 8, 8), false, QPoint(4, 4), qRgb(0, 0, 255)},  // tiled
+        {QRect(0, 0, 8, 8), true, QPoint(1, 1), qRgb(0, 0, 255)},   // stretched
         {QRect(0, 0, 8, 8), true, QPoint(4, 4), qRgb(255, 0, 0)},
-        {QRect(1, 1, 8, 8), false, QPoint(5, 5), qRgb(0, 0, 255)},   // tiles from the rect's corner
+        {QRect(1, 1, 8, 8), false, QPoint(5, 5), qRgb(0, 0, 255)},  // tiles from the rect's corner
     };
     for (const Case &c : cases) {
         canvas.fill(Qt::black);
         QPainter painter(&canvas);
         DrawImage(painter, source, c.rect, c.stretch);
         painter.end();
-        EXPECT_EQ(canvas.pixel(c.probe) & 0xFFFFFF, c.expected & 0xFFFFFF) << c.rect.width() << c.stretch;
+        EXPECT_EQ(canvas.pixel(c.probe) & 0xFFFFFF, c.expected & 0xFFFFFF)
+            << c.rect.width() << c.stretch;
     }
 }
 

@@ -4,11 +4,13 @@
 #include <QPainter>
 
 TEST(StyleValues, BoxesAndPositions) {
-    struct BoxCase { const char *text; StyleBox expected; };
+    struct BoxCase {
+        const char *text;
+        StyleBox expected;
+    };
     const BoxCase boxes[] = {
-        {"5", {0, 0, 0, 0}},          {"", {0, 0, 0, 0}},
-        {"3 4", {3, 4, 3, 4}},        {"1 2 3", {1, 2, 3, 2}},
-        {"1 2 3 4", {1, 2, 3, 4}},    {" 1 2  3 4", {0, 1, 2, 0}},
+        {"5", {0, 0, 0, 0}},     {"", {0, 0, 0, 0}},        {"3 4", {3, 4, 3, 4}},
+        {"1 2 3", {1, 2, 3, 2}}, {"1 2 3 4", {1, 2, 3, 4}}, {" 1 2  3 4", {0, 1, 2, 0}},
     };
     for (const BoxCase &c : boxes)
         EXPECT_EQ(ParseStyleBox(c.text), c.expected) << c.text;
@@ -20,8 +22,8 @@ TEST(StyleValues, BoxesAndPositions) {
 
 TEST(StyleReaders, DefaultsAndTintedColours) {
     CComponentInfo c;
-    c.props = {{"textColor", "#3FB8AF"}, {"fontSize", "0"}, {"font", "Sans"}, {"border", "-4"},
-               {"align", "center"}, {"multiLine", "True"}, {"empty", ""}};
+    c.props = {{"textColor", "#3FB8AF"}, {"fontSize", "0"},     {"font", "Sans"}, {"border", "-4"},
+               {"align", "center"},      {"multiLine", "True"}, {"empty", ""}};
     EXPECT_EQ(StyleInt(c, "missing"), kUnset);
     EXPECT_EQ(StyleInt(c, "empty"), kUnset);
     EXPECT_EQ(StyleUInt(c, "missing"), 0);
@@ -45,7 +47,10 @@ TEST(StyleReaders, DefaultsAndTintedColours) {
 
 TEST(ButtonLookRules, CandidatesPerSituation) {
     using B = ButtonState;
-    struct Case { ButtonSituation s; std::vector<B> expected; };
+    struct Case {
+        ButtonSituation s;
+        std::vector<B> expected;
+    };
     const Case cases[] = {
         {{true, false, false, false}, {B::Disabled, B::Normal}},
         {{false, true, false, false}, {B::Hover, B::Normal}},
@@ -75,8 +80,8 @@ TEST_F(ButtonDrawTest, PaintsFirstCandidateThatExists) {
     bg.path = Root() + "s/red.png";
     hover.path = Root() + "s/blue.png";
     c.resources = {{"background", bg}, {"hoverBackground", hover}};
-    c.props = {{"textColor", "#010203"}, {"checkedTextColor", "#040506"}, {"font", "Sans"},
-               {"highlightFont", "Serif"}, {"fillColor", "#00ff00"}, {"padding", "4 4"}};
+    c.props = {{"textColor", "#010203"},   {"checkedTextColor", "#040506"}, {"font", "Sans"},
+               {"highlightFont", "Serif"}, {"fillColor", "#00ff00"},        {"padding", "4 4"}};
     const ButtonLook look = ReadButtonLook(c);
     EXPECT_EQ(ButtonNaturalSize(look), QSize(10, 10));
 
@@ -99,11 +104,12 @@ TEST_F(ButtonDrawTest, PaintsFirstCandidateThatExists) {
 
 TEST_F(ButtonDrawTest, LyricLookComesFromLrcComp) {
     EXPECT_FALSE(ReadSkinLyricLook().hasComponent);
-    WriteDoc("dark/lrc.xml",
-             "<style><item id='lrc'><prop id='textColor' value='#7D8894'/><prop id='font' value='Sans'/>"
-             "<prop id='gap' value='-3'/><prop id='fontBold' value='true'/></item></style>"
-             "<layout><id>106</id><components><item id='lrcComp'><style ref='lrc'/>"
-             "<prop id='fontSize' value='16'/></item></components></layout>");
+    WriteDoc(
+        "dark/lrc.xml",
+        "<style><item id='lrc'><prop id='textColor' value='#7D8894'/><prop id='font' value='Sans'/>"
+        "<prop id='gap' value='-3'/><prop id='fontBold' value='true'/></item></style>"
+        "<layout><id>106</id><components><item id='lrcComp'><style ref='lrc'/>"
+        "<prop id='fontSize' value='16'/></item></components></layout>");
     ASSERT_TRUE(LoadSkin("dark"));
     const SkinLyricLook look = ReadSkinLyricLook();
     EXPECT_TRUE(look.hasComponent);
@@ -120,23 +126,24 @@ TEST_F(ButtonDrawTest, LyricLookComesFromLrcComp) {
 TEST(GroupFrame, LeavesRoomForTheCaption) {
     CComponentInfo c;
     c.left = 10, c.top = 20, c.right = 150, c.bottom = 80;
-    c.props = {{"borderColor", "#ff0000"}, {"textColor", "#0000ff"}, {"gap", "6"}, {"text", "分组"},
-               {"font", "Sans"}, {"fontSize", "12"}};
+    c.props = {{"borderColor", "#ff0000"}, {"textColor", "#0000ff"}, {"gap", "6"},
+               {"text", "分组"},           {"font", "Sans"},         {"fontSize", "12"}};
     QImage canvas(200, 100, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     DrawGroupFrame(painter, c);
     painter.end();
     const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
-    EXPECT_EQ(canvas.pixel(12, 20), red);    // first stretch of the top line
+    EXPECT_EQ(canvas.pixel(12, 20), red);                 // first stretch of the top line
     EXPECT_EQ(canvas.pixel(17, 20) | 0xFF000000, white);  // between the stretch and the caption
-    EXPECT_EQ(canvas.pixel(140, 20), red);   // top line after the caption
-    EXPECT_EQ(canvas.pixel(10, 50), red);    // left
-    EXPECT_EQ(canvas.pixel(150, 50), red);   // right
-    EXPECT_EQ(canvas.pixel(80, 80), red);    // bottom
+    EXPECT_EQ(canvas.pixel(140, 20), red);                // top line after the caption
+    EXPECT_EQ(canvas.pixel(10, 50), red);                 // left
+    EXPECT_EQ(canvas.pixel(150, 50), red);                // right
+    EXPECT_EQ(canvas.pixel(80, 80), red);                 // bottom
     bool captionInk = false;
     for (int x = 22; x < 60; ++x)
         for (int y = 15; y < 35; ++y)
-            captionInk = captionInk || (qBlue(canvas.pixel(x, y)) > 200 && qRed(canvas.pixel(x, y)) < 128);
+            captionInk =
+                captionInk || (qBlue(canvas.pixel(x, y)) > 200 && qRed(canvas.pixel(x, y)) < 128);
     EXPECT_TRUE(captionInk);
 }

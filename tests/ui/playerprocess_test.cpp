@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QImage>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -25,7 +25,7 @@
 namespace {
 
 bool RunAndRead(const QString &program, const QStringList &args, QByteArray *out,
-             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
+                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, args);
@@ -83,8 +83,9 @@ protected:
     }
 
     bool WriteConfig(const QByteArray &mainGroup) {
-        return WriteFileBytes(m_install + "config/config.xml",
-                              "<?xml version='1.0'?><config><main>" + mainGroup + "</main></config>");
+        return WriteFileBytes(
+            m_install + "config/config.xml",
+            "<?xml version='1.0'?><config><main>" + mainGroup + "</main></config>");
     }
 
     QString XdoTool(const QStringList &args) {
@@ -125,8 +126,11 @@ protected:
     }
 
     bool TitleContains(const QString &window, const QString &text, int timeoutMs) {
-        return WaitFor([&] { return XdoTool({"getwindowname", window}).contains(text); },
-                       timeoutMs);
+        return WaitFor(
+            [&] {
+                return XdoTool({"getwindowname", window}).contains(text);
+            },
+            timeoutMs);
     }
 
     // The volume the player saved, read as the player reads it (-1: its
@@ -215,8 +219,8 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
             return !remind.isEmpty();
         },
         10000));
-    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)")
-                                             .match(XdoTool({"getwindowgeometry", remind}));
+    const QRegularExpressionMatch size =
+        QRegularExpression("Geometry: (\\d+)x(\\d+)").match(XdoTool({"getwindowgeometry", remind}));
     ASSERT_TRUE(size.hasMatch());
     // "okButton": 72 x 26, 90 from the right and 14 from the bottom.
     Click(remind, size.captured(1).toInt() - 90 - 36, size.captured(2).toInt() - 14 - 13);
@@ -311,8 +315,7 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
 
     QProcess second;
     second.setProcessEnvironment(m_env);
-    second.start(m_install + "QvTunaro",
-                 {"-add", tracks[0], "-add", tracks[1], "-add", tracks[2]});
+    second.start(m_install + "QvTunaro", {"-add", tracks[0], "-add", tracks[1], "-add", tracks[2]});
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
     // The add worker reads the tags off the interface thread; the tracks
@@ -335,8 +338,8 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
     EXPECT_NE(idle.copy(nowPlaying), playing.copy(nowPlaying));
 
     // Volume down three wheel steps (85), then the next track.
-    XdoTool({"mousemove", "--window", window, "200", "100", "click", "5", "click", "5", "click",
-             "5"});
+    XdoTool(
+        {"mousemove", "--window", window, "200", "100", "click", "5", "click", "5", "click", "5"});
     Click(window, 90, 143);
     ASSERT_TRUE(TitleContains(window, "bravo", 15000));
 

@@ -146,8 +146,8 @@ TEST_F(PlayListTest, AddJobsInsertOffTheWindowThreadUpToTheRowLimit) {
         bool limitMessage;
     };
     const Case cases[] = {
-        {3, 2, -1, 5, 3, false},     // appended
-        {3, 2, 1, 5, 1, false},      // inserted before row 1
+        {3, 2, -1, 5, 3, false},        // appended
+        {3, 2, 1, 5, 1, false},         // inserted before row 1
         {995, 10, -1, 999, 995, true},  // passes 999: fills up, one message
         {999, 1, 0, 999, -1, true},
     };

@@ -25,8 +25,8 @@
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
 #include "ui/hotkeylistener.h"
-#include "ui/lyricdlg.h"
 #include "ui/livedlg.h"
+#include "ui/lyricdlg.h"
 #include "ui/mainmenu.h"
 #include "ui/minidlg.h"
 #include "ui/mprislistener.h"
@@ -157,10 +157,9 @@ TEST_F(MainWindowTest, ModeCommandsChangeTheConfigurationTheQueueAndTheButtons) 
         bool shuffle;
     };
     const Case cases[] = {
-        {kIdRandom, 1, 2, true}, {kIdRandom, 2, 1, false}, {kIdRandom, 0, 2, true},
-        {kMenuModeSingle, 2, 0, false},
-        {kMenuModeInOrder, 0, 1, false},
-        {kMenuModeShuffle, 1, 2, true},
+        {kIdRandom, 1, 2, true},         {kIdRandom, 2, 1, false},
+        {kIdRandom, 0, 2, true},         {kMenuModeSingle, 2, 0, false},
+        {kMenuModeInOrder, 0, 1, false}, {kMenuModeShuffle, 1, 2, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command);
@@ -286,7 +285,10 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
     // Next wraps to the first entry (in order, repeat on).
     m_window->OnCommand(kIdNext);
     ASSERT_TRUE(WaitFor(
-        [&] { return m_core->Queue().Current() == album->EntryAt(0) && m_core->PlayState() == kPlayPlaying; },
+        [&] {
+            return m_core->Queue().Current() == album->EntryAt(0) &&
+                   m_core->PlayState() == kPlayPlaying;
+        },
         10000));
 
     m_window->OnCommand(kIdStop);
@@ -417,7 +419,8 @@ TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) 
     ASSERT_TRUE(m_window->MiniPlayer());
     EXPECT_EQ(Config().miniMode, 1);
     EXPECT_TRUE(m_window->MiniPlayer()->isVisible());
-    for (QWidget *w : std::initializer_list<QWidget *>{m_window.get(), list, lyric, m_window->LiveWindow()})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_window.get(), list, lyric, m_window->LiveWindow()})
         EXPECT_FALSE(w->isVisible());
     PressHotKey(kHotKeyPlayList);
     EXPECT_EQ(Config().showPl, 1);
@@ -492,7 +495,8 @@ TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
     Config().repeat = 0;
     Config().transparent = 179;
     Config().playEffect = -1;
-    auto find = [](const std::vector<MenuItemInfo> &items, int id, auto &self) -> const MenuItemInfo * {
+    auto find = [](const std::vector<MenuItemInfo> &items, int id,
+                   auto &self) -> const MenuItemInfo * {
         for (const MenuItemInfo &item : items) {
             if (item.id == id && !item.separator && item.submenu.empty())
                 return &item;
@@ -503,9 +507,9 @@ TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
     };
     const auto menu = m_window->MainMenuItems();
     const std::pair<int, bool> checks[] = {
-        {kMenuModeShuffle, true},           {kMenuModeInOrder, false},
-        {kMenuRepeat, false},               {kMenuTransparentFirst + 3, true},
-        {kMenuTransparentFirst, false},     {kMenuVisualiserOff, true}};
+        {kMenuModeShuffle, true},       {kMenuModeInOrder, false},
+        {kMenuRepeat, false},           {kMenuTransparentFirst + 3, true},
+        {kMenuTransparentFirst, false}, {kMenuVisualiserOff, true}};
     for (const auto &[id, checked] : checks) {
         SCOPED_TRACE(id);
         const MenuItemInfo *item = find(menu, id, find);
@@ -545,14 +549,22 @@ TEST_F(MainWindowTest, EveryMenuItemButtonHotKeyAndBusRequestRunsACommandOfTheTa
 
     // The hot keys of the settings page and the command each runs.
     const std::pair<int, int> hotKeys[] = {
-        {kHotKeyMiniMode, kMenuMiniMode},      {kHotKeyLyric, kMenuToggleLyric},
-        {kHotKeyPlayList, kMenuTogglePlayList}, {kHotKeyLive, kMenuToggleLive},
-        {kHotKeyQuit, kMenuQuit},              {kHotKeyReapplySkin, kCommandReapplySkin},
-        {kHotKeyVolumeUp, kMenuVolumeUp},      {kHotKeyVolumeDown, kMenuVolumeDown},
-        {kHotKeyPlayPause, kMenuPlayPause},    {kHotKeyMediaPlayPause, kMenuPlayPause},
-        {kHotKeyStop, kMenuStop},              {kHotKeyMediaStop, kMenuStop},
-        {kHotKeyPrevious, kMenuPrevious},      {kHotKeyMediaPrevious, kMenuPrevious},
-        {kHotKeyNext, kMenuNext},              {kHotKeyMediaNext, kMenuNext},
+        {kHotKeyMiniMode, kMenuMiniMode},
+        {kHotKeyLyric, kMenuToggleLyric},
+        {kHotKeyPlayList, kMenuTogglePlayList},
+        {kHotKeyLive, kMenuToggleLive},
+        {kHotKeyQuit, kMenuQuit},
+        {kHotKeyReapplySkin, kCommandReapplySkin},
+        {kHotKeyVolumeUp, kMenuVolumeUp},
+        {kHotKeyVolumeDown, kMenuVolumeDown},
+        {kHotKeyPlayPause, kMenuPlayPause},
+        {kHotKeyMediaPlayPause, kMenuPlayPause},
+        {kHotKeyStop, kMenuStop},
+        {kHotKeyMediaStop, kMenuStop},
+        {kHotKeyPrevious, kMenuPrevious},
+        {kHotKeyMediaPrevious, kMenuPrevious},
+        {kHotKeyNext, kMenuNext},
+        {kHotKeyMediaNext, kMenuNext},
     };
     for (const auto &[key, command] : hotKeys) {
         SCOPED_TRACE(key);
@@ -623,7 +635,6 @@ TEST(MainWindowDrops, TakePlayableAndPlayListFilesAndFolders) {
     }
 }
 
-
 TEST(WindowPlacement, TheWebWindowGoesWhereItCoversLeastOfThePlayer) {
     const QRect work(0, 0, 1280, 800);
     const QSize web(780, 540);
@@ -632,8 +643,8 @@ TEST(WindowPlacement, TheWebWindowGoesWhereItCoversLeastOfThePlayer) {
         QPoint expected;
     };
     const Case cases[] = {
-        {QRect(0, 0, 420, 410), QPoint(420, 0)},     // room on the right
-        {QRect(860, 0, 420, 410), QPoint(80, 0)},    // room on the left only
+        {QRect(0, 0, 420, 410), QPoint(420, 0)},        // room on the right
+        {QRect(860, 0, 420, 410), QPoint(80, 0)},       // room on the left only
         {QRect(170, 195, 940, 410), QPoint(500, 195)},  // no room anywhere: least covered
     };
     for (const Case &c : cases) {

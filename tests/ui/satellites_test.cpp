@@ -140,9 +140,9 @@ TEST_F(SatelliteTest, MiniPlayerSendsTheMainWindowCommands) {
     std::vector<int> sent;
     mini.SetCommandHandler([&](int id) { sent.push_back(id); });
     const std::pair<const char *, int> buttons[] = {
-        {"previous", kIdPrevious}, {"play", kIdPlay},          {"pause", kIdPause},
-        {"next", kIdNext},         {"stop", kIdStop},          {"sound_off", kIdSoundOff},
-        {"resume", kMenuMiniMode}, {"list", kIdMenu},          {"min", kIdMin},
+        {"previous", kIdPrevious}, {"play", kIdPlay}, {"pause", kIdPause},
+        {"next", kIdNext},         {"stop", kIdStop}, {"sound_off", kIdSoundOff},
+        {"resume", kMenuMiniMode}, {"list", kIdMenu}, {"min", kIdMin},
         {"close", kIdClose},
     };
     for (const auto &[id, command] : buttons) {

@@ -1,10 +1,10 @@
 #include "xml/xmlparser.h"
 #include "tests/common/testutil.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -14,7 +14,9 @@ const char *kDoc =
     "<t1>TRUE</t1><t2>1</t2><t3>yes</t3><cd><![CDATA[a<b>&c]]></cd></main>"
     "<item id='7'/><item id='8'/></config>";
 
-QString StyleSheet() { return QString(QV_SOURCE_DIR) + "/dist/config/style.xsl"; }
+QString StyleSheet() {
+    return QString(QV_SOURCE_DIR) + "/dist/config/style.xsl";
+}
 
 }  // namespace
 
@@ -27,16 +29,24 @@ TEST(XmlParser, ReadsTextsNumbersAndBooleansWithDefaults) {
     EXPECT_EQ(p.GetChildText(main, "missing", "dflt"), "dflt");
     EXPECT_EQ(p.GetChildText(main, "cd"), "a<b>&c");  // CDATA reads as text
 
-    struct IntCase { const char *name; int dflt; int expected; };
-    for (const IntCase &c : {IntCase{"missing", 0, 0}, IntCase{"empty", 3, 3}, IntCase{"neg", 0, -5},
-                             IntCase{"num", 0, 42}, IntCase{"word", 9, 0},
-                             IntCase{"big", 0, 2147483647}})
+    struct IntCase {
+        const char *name;
+        int dflt;
+        int expected;
+    };
+    for (const IntCase &c :
+         {IntCase{"missing", 0, 0}, IntCase{"empty", 3, 3}, IntCase{"neg", 0, -5},
+          IntCase{"num", 0, 42}, IntCase{"word", 9, 0}, IntCase{"big", 0, 2147483647}})
         EXPECT_EQ(p.GetChildInt(main, c.name, c.dflt), c.expected) << c.name;
 
-    struct BoolCase { const char *name; bool dflt; bool expected; };
-    for (const BoolCase &c : {BoolCase{"t1", false, true}, BoolCase{"t2", true, false},
-                              BoolCase{"t3", true, false}, BoolCase{"empty", true, true},
-                              BoolCase{"missing", true, true}})
+    struct BoolCase {
+        const char *name;
+        bool dflt;
+        bool expected;
+    };
+    for (const BoolCase &c :
+         {BoolCase{"t1", false, true}, BoolCase{"t2", true, false}, BoolCase{"t3", true, false},
+          BoolCase{"empty", true, true}, BoolCase{"missing", true, true}})
         EXPECT_EQ(p.GetChildBool(main, c.name, c.dflt), c.expected) << c.name;
 }
 
@@ -75,8 +85,9 @@ TEST(XmlParser, RefusesEntityDeclarationsAndExternalFetches) {
     CXmlParser p;
     EXPECT_FALSE(p.LoadXml(laughs));
     EXPECT_FALSE(p.LoadXml(external));
-    EXPECT_FALSE(p.LoadXml("<?xml version='1.0'?><!DOCTYPE l SYSTEM 'http://127.0.0.1:1/x.dtd'><l/>") &&
-                 p.GetXml().contains("ENTITY"));
+    EXPECT_FALSE(
+        p.LoadXml("<?xml version='1.0'?><!DOCTYPE l SYSTEM 'http://127.0.0.1:1/x.dtd'><l/>") &&
+        p.GetXml().contains("ENTITY"));
 }
 
 TEST(XmlParser, BuildsCdataDocumentsAndSavesThroughStyleSheet) {
@@ -88,7 +99,8 @@ TEST(XmlParser, BuildsCdataDocumentsAndSavesThroughStyleSheet) {
     XmlNode empty = p.CreateElement("skin", "");
     ASSERT_TRUE(p.AppendChild(group, empty));
     EXPECT_EQ(CXmlParser::GetNodeName(CXmlParser::GetFirstChild(empty)), "#cdata-section");
-    ASSERT_TRUE(p.AppendChild(group, p.CreateElement("name", QString::fromUtf8("晴天 ]]> a\x01" "b"))));
+    ASSERT_TRUE(p.AppendChild(group, p.CreateElement("name", QString::fromUtf8("晴天 ]]> a\x01"
+                                                                               "b"))));
     ASSERT_TRUE(p.AppendChild(group, p.CreateIntElement("n", -3)));
     ASSERT_TRUE(p.AppendChild(group, p.CreateBoolElement("b", true)));
 

@@ -1,10 +1,10 @@
-#include "xml/xmlparser.h"
 #include "xml/xmlstreamreader.h"
 #include "tests/common/testutil.h"
+#include "xml/xmlparser.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -32,12 +32,16 @@ TEST(XmlStreamReader, ReportsElementsByNameAndAllCharacterData) {
         "<?xml version='1.0'?><a>x <b><![CDATA[<c>]]>]]&gt;</b>&amp;&#x6B4C;<!-- no --><?pi no?>"
         "<other/><c xmlns='urn:n'/><p:c xmlns:p='urn:p'/><c/>\r\n</a>",
         r));
-    EXPECT_EQ(r.m_events, QByteArray("<0>x <1><c>]]></>&" "\xE6\xAD\x8C" "<-1></><-1></><-1></><2></>\n</>"));
+    EXPECT_EQ(r.m_events, QByteArray("<0>x <1><c>]]></>&"
+                                     "\xE6\xAD\x8C"
+                                     "<-1></><-1></><-1></><2></>\n</>"));
 
     // Declared encodings are honoured; the handler sees UTF-8.
     Recorder gb;
     ASSERT_TRUE(Reader().ReadBytes("<?xml version='1.0' encoding='GB18030'?><a>\xB8\xE8</a>", gb));
-    EXPECT_EQ(gb.m_events, QByteArray("<0>" "\xE6\xAD\x8C" "</>"));
+    EXPECT_EQ(gb.m_events, QByteArray("<0>"
+                                      "\xE6\xAD\x8C"
+                                      "</>"));
 }
 
 // What the reader accepts is what CXmlParser accepts, minus entity
@@ -65,7 +69,8 @@ TEST(XmlStreamReader, AcceptsAndRefusesAsTheParserDoes) {
          "<?xml version='1.0'?><!DOCTYPE l [<!ENTITY x SYSTEM 'file:///etc/passwd'>]><l>&x;</l>",
          false},
         {"bad bytes in a GBK document",
-         "<?xml version='1.0' encoding='GBK'?><a><b>\xB8\xE8</b><b>\x81\x20</b><b>x</b></a>", false},
+         "<?xml version='1.0' encoding='GBK'?><a><b>\xB8\xE8</b><b>\x81\x20</b><b>x</b></a>",
+         false},
         {"bad UTF-8", "<a><b>\xC3\x28</b></a>", false},
         {"NUL byte", QByteArray("<a><b>x\0y</b></a>", 17), false},
         {"external DTD is not fetched",
@@ -79,8 +84,8 @@ TEST(XmlStreamReader, AcceptsAndRefusesAsTheParserDoes) {
         EXPECT_EQ(parser.LoadBytes(c.bytes), c.accepted);
     }
     Recorder r;
-    EXPECT_FALSE(Reader().ReadBytes(
-        "<!DOCTYPE l [<!ENTITY % p '<!ELEMENT l ANY>'>]><l>t</l>", r));  // parameter entity
+    EXPECT_FALSE(Reader().ReadBytes("<!DOCTYPE l [<!ENTITY % p '<!ELEMENT l ANY>'>]><l>t</l>",
+                                    r));  // parameter entity
 }
 
 TEST(XmlStreamReader, ReadsLargeFilesAcrossChunks) {
@@ -92,8 +97,8 @@ TEST(XmlStreamReader, ReadsLargeFilesAcrossChunks) {
     for (int i = 0; i < 60000; ++i) {
         const QByteArray text = "entry " + QByteArray::number(i) + " \xE6\xAD\x8C &amp; ";
         bytes += "<b>" + text + "<![CDATA[" + QByteArray(20, 'c') + "]]></b>";
-        expected += "<1>entry " + QByteArray::number(i) + " \xE6\xAD\x8C & " + QByteArray(20, 'c') +
-                    "</>";
+        expected +=
+            "<1>entry " + QByteArray::number(i) + " \xE6\xAD\x8C & " + QByteArray(20, 'c') + "</>";
     }
     bytes += "</a>";
     expected += "</>";

@@ -1,21 +1,23 @@
 #include "xml/xmlwriter.h"
 #include "tests/common/testutil.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <QTemporaryDir>
 
 #include <functional>
 
 namespace {
 
-QString ShippedStyleSheet() { return QString(QV_SOURCE_DIR) + "/dist/config/style.xsl"; }
+QString ShippedStyleSheet() {
+    return QString(QV_SOURCE_DIR) + "/dist/config/style.xsl";
+}
 
 QByteArray Sheet(const QByteArray &topLevel,
                  const QByteArray &root = "xsl:stylesheet version=\"1.0\"") {
     const QByteArray rootName = root.left(root.indexOf(' '));
     return "<?xml version=\"1.0\"?>\n<" + root +
-           " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n" + topLevel + "\n</" +
-           rootName + ">\n";
+           " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n" + topLevel + "\n</" + rootName +
+           ">\n";
 }
 
 const QByteArray kOutput = "<xsl:output method=\"xml\" indent=\"yes\"/>";
@@ -24,8 +26,16 @@ const QByteArray kCopy = "<xsl:template match=\"/\"><xsl:copy-of select=\".\"/><
 
 // Values a user's tracks and paths may hold, the awkward ones included.
 QStringList AwkwardValues() {
-    return {QString(), " ", "\n", "\t", "\r\n", "  a  b  ", "<tag> & \"q\" 'a'", "]]>",
-            "a]]>b]]]]>>c", QString::fromUtf8("歌曲 晴天 — é"),
+    return {QString(),
+            " ",
+            "\n",
+            "\t",
+            "\r\n",
+            "  a  b  ",
+            "<tag> & \"q\" 'a'",
+            "]]>",
+            "a]]>b]]]]>>c",
+            QString::fromUtf8("歌曲 晴天 — é"),
             QString::fromUtf8("emoji \xF0\x9F\x8E\xB5 end"),
             QString("lone ") + QChar(0xD800) + "x" + QChar(0xDC00),
             QString("ctl\x01\x02\x1F") + QChar(0xFFFE) + QChar(0xFFFF) + "end",
@@ -167,7 +177,8 @@ TEST(XmlWriter, WritesWhatTheTreeAndStyleSheetWrite) {
         }
         EXPECT_EQ(IsPlainIndentingStyleSheet(sheet), c.plainIndenting);
         for (bool withContent : {true, false}) {
-            const QByteArray expected = SaveThroughTree(dir.filePath("tree.xml"), sheet, withContent);
+            const QByteArray expected =
+                SaveThroughTree(dir.filePath("tree.xml"), sheet, withContent);
             const QByteArray written =
                 SaveThroughWriter(dir.filePath("writer.xml"), sheet, withContent);
             ASSERT_FALSE(expected.isEmpty());

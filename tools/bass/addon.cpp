@@ -2,4 +2,6 @@
 // BASS_PluginLoad loads it.
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
-QV_EXPORT const char *BASSplugin_Formats() { return QV_BASS_ADDON_FORMATS; }
+QV_EXPORT const char *BASSplugin_Formats() {
+    return QV_BASS_ADDON_FORMATS;
+}

@@ -108,7 +108,8 @@ std::unique_ptr<Channel> OpenChannel(const std::string &path) {
     auto ch = std::make_unique<Channel>();
     if (avformat_open_input(&ch->format, path.c_str(), nullptr, nullptr) < 0)
         return nullptr;
-    if (!FormatEnabled(ch->format->iformat->name) || avformat_find_stream_info(ch->format, nullptr) < 0)
+    if (!FormatEnabled(ch->format->iformat->name) ||
+        avformat_find_stream_info(ch->format, nullptr) < 0)
         return nullptr;
     ch->streamIndex = av_find_best_stream(ch->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (ch->streamIndex < 0)
@@ -121,7 +122,8 @@ std::unique_ptr<Channel> OpenChannel(const std::string &path) {
     ch->frame = av_frame_alloc();
     ch->packet = av_packet_alloc();
     if (!ch->codec || !ch->frame || !ch->packet ||
-        avcodec_parameters_to_context(ch->codec, stream->codecpar) < 0 || avcodec_open2(ch->codec, decoder, nullptr) < 0)
+        avcodec_parameters_to_context(ch->codec, stream->codecpar) < 0 ||
+        avcodec_open2(ch->codec, decoder, nullptr) < 0)
         return nullptr;
     ch->rate = stream->codecpar->sample_rate;
     ch->channels = stream->codecpar->ch_layout.nb_channels;
@@ -136,7 +138,8 @@ std::unique_ptr<Channel> OpenChannel(const std::string &path) {
         frames = av_rescale_q(stream->duration, stream->time_base, AVRational{1, ch->rate});
     else if (ch->format->duration > 0)
         frames = av_rescale(ch->format->duration, ch->rate, AV_TIME_BASE);
-    ch->lengthBytes = static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(ch->FrameBytes());
+    ch->lengthBytes =
+        static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(ch->FrameBytes());
     return ch;
 }
 
@@ -182,7 +185,8 @@ void TakeFrame(Channel &ch) {
         AVChannelLayout out;
         av_channel_layout_default(&out, ch.channels);
         if (swr_alloc_set_opts2(&ch.swr, &out, AV_SAMPLE_FMT_S16, ch.rate, &f->ch_layout,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr) < 0 ||
+                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0,
+                                nullptr) < 0 ||
             swr_init(ch.swr) < 0) {
             swr_free(&ch.swr);
             ch.ended = true;
@@ -195,8 +199,8 @@ void TakeFrame(Channel &ch) {
     const std::size_t oldSize = ch.pending.size();
     ch.pending.resize(oldSize + static_cast<std::size_t>(maxOut) * frameBytes);
     std::uint8_t *dst = ch.pending.data() + oldSize;
-    const int done =
-        swr_convert(ch.swr, &dst, maxOut, const_cast<const std::uint8_t **>(f->extended_data), f->nb_samples);
+    const int done = swr_convert(
+        ch.swr, &dst, maxOut, const_cast<const std::uint8_t **>(f->extended_data), f->nb_samples);
     const std::int64_t kept = done > 0 ? done - FramesBeforeTarget(ch, done) : 0;
     if (kept > 0 && kept < done)
         std::memmove(dst, dst + static_cast<std::size_t>(done - kept) * frameBytes,
@@ -238,7 +242,8 @@ Channel *Find(BASS_DWORD handle) {
 
 }  // namespace
 
-QV_EXPORT BASS_BOOL BASS_Init(int device, BASS_DWORD freq, BASS_DWORD flags, void *window, const void *clsid) {
+QV_EXPORT BASS_BOOL BASS_Init(int device, BASS_DWORD freq, BASS_DWORD flags, void *window,
+                              const void *clsid) {
     std::lock_guard<std::mutex> guard(g_lock);
     av_log_set_level(AV_LOG_QUIET);
     g_initialised = true;
@@ -286,8 +291,8 @@ QV_EXPORT HPLUGIN BASS_PluginLoad(const char *file, BASS_DWORD flags) {
     return static_cast<HPLUGIN>(g_plugins.size());
 }
 
-QV_EXPORT HMUSIC BASS_MusicLoad(BASS_BOOL mem, const void *file, BASS_QWORD offset, BASS_DWORD length,
-                                BASS_DWORD flags, BASS_DWORD freq) {
+QV_EXPORT HMUSIC BASS_MusicLoad(BASS_BOOL mem, const void *file, BASS_QWORD offset,
+                                BASS_DWORD length, BASS_DWORD flags, BASS_DWORD freq) {
     return 0;  // tracker modules are not played
 }
 
@@ -296,13 +301,14 @@ QV_EXPORT HSTREAM BASS_StreamCreateURL(const char *url, BASS_DWORD offset, BASS_
     return 0;  // network streams are not played
 }
 
-QV_EXPORT HSTREAM BASS_StreamCreateFile(BASS_BOOL mem, const void *file, BASS_QWORD offset, BASS_QWORD length,
-                                        BASS_DWORD flags) {
+QV_EXPORT HSTREAM BASS_StreamCreateFile(BASS_BOOL mem, const void *file, BASS_QWORD offset,
+                                        BASS_QWORD length, BASS_DWORD flags) {
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_initialised || mem || !file || offset != 0)
         return 0;
-    const std::string path = (flags & BASS_UNICODE) ? Utf16ToUtf8(static_cast<const char16_t *>(file))
-                                                    : std::string(static_cast<const char *>(file));
+    const std::string path = (flags & BASS_UNICODE)
+                                 ? Utf16ToUtf8(static_cast<const char16_t *>(file))
+                                 : std::string(static_cast<const char *>(file));
     std::unique_ptr<Channel> channel = OpenChannel(path);
     if (!channel)
         return 0;
@@ -316,7 +322,9 @@ QV_EXPORT BASS_BOOL BASS_StreamFree(HSTREAM handle) {
     return g_channels.erase(handle) ? 1 : 0;
 }
 
-QV_EXPORT BASS_BOOL BASS_MusicFree(HMUSIC handle) { return 0; }
+QV_EXPORT BASS_BOOL BASS_MusicFree(HMUSIC handle) {
+    return 0;
+}
 
 QV_EXPORT BASS_BOOL BASS_ChannelGetInfo(BASS_DWORD handle, BASS_CHANNELINFO *info) {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -331,7 +339,8 @@ QV_EXPORT BASS_BOOL BASS_ChannelGetInfo(BASS_DWORD handle, BASS_CHANNELINFO *inf
     return 1;
 }
 
-QV_EXPORT BASS_BOOL BASS_ChannelGetAttributes(BASS_DWORD handle, BASS_DWORD *freq, BASS_DWORD *volume, int *pan) {
+QV_EXPORT BASS_BOOL BASS_ChannelGetAttributes(BASS_DWORD handle, BASS_DWORD *freq,
+                                              BASS_DWORD *volume, int *pan) {
     std::lock_guard<std::mutex> guard(g_lock);
     Channel *ch = Find(handle);
     if (!ch)
@@ -366,7 +375,8 @@ QV_EXPORT BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void *buffer, BASS_D
             if (ch->pending.empty())
                 break;
         }
-        const std::size_t n = std::min<std::size_t>(length - done, ch->pending.size() - ch->pendingOffset);
+        const std::size_t n =
+            std::min<std::size_t>(length - done, ch->pending.size() - ch->pendingOffset);
         std::memcpy(out + done, ch->pending.data() + ch->pendingOffset, n);
         ch->pendingOffset += n;
         done += static_cast<BASS_DWORD>(n);
@@ -375,7 +385,8 @@ QV_EXPORT BASS_DWORD BASS_ChannelGetData(BASS_DWORD handle, void *buffer, BASS_D
     return done > 0 ? done : kError;
 }
 
-QV_EXPORT BASS_BOOL BASS_ChannelSetPosition(BASS_DWORD handle, BASS_QWORD position, BASS_DWORD mode) {
+QV_EXPORT BASS_BOOL BASS_ChannelSetPosition(BASS_DWORD handle, BASS_QWORD position,
+                                            BASS_DWORD mode) {
     std::lock_guard<std::mutex> guard(g_lock);
     Channel *ch = Find(handle);
     if (!ch || mode != BASS_POS_BYTE)
@@ -383,7 +394,8 @@ QV_EXPORT BASS_BOOL BASS_ChannelSetPosition(BASS_DWORD handle, BASS_QWORD positi
     position -= position % static_cast<BASS_QWORD>(ch->FrameBytes());
     if (ch->lengthBytes > 0 && position > ch->lengthBytes)
         return 0;
-    const std::int64_t frame = static_cast<std::int64_t>(position / static_cast<BASS_QWORD>(ch->FrameBytes()));
+    const std::int64_t frame =
+        static_cast<std::int64_t>(position / static_cast<BASS_QWORD>(ch->FrameBytes()));
     AVStream *stream = ch->format->streams[ch->streamIndex];
     const std::int64_t ts = av_rescale_q(frame, AVRational{1, ch->rate}, stream->time_base);
     if (av_seek_frame(ch->format, ch->streamIndex, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
@@ -405,11 +417,15 @@ QV_EXPORT BASS_QWORD BASS_ChannelGetPosition(BASS_DWORD handle, BASS_DWORD mode)
     return ch && mode == BASS_POS_BYTE ? ch->positionBytes : static_cast<BASS_QWORD>(-1);
 }
 
-QV_EXPORT HSYNC BASS_ChannelSetSync(BASS_DWORD handle, BASS_DWORD type, BASS_QWORD param, BASS_SYNCPROC *proc,
-                                    void *user) {
+QV_EXPORT HSYNC BASS_ChannelSetSync(BASS_DWORD handle, BASS_DWORD type, BASS_QWORD param,
+                                    BASS_SYNCPROC *proc, void *user) {
     return 0;  // synchronisers are not offered
 }
 
-QV_EXPORT BASS_BOOL BASS_ChannelRemoveSync(BASS_DWORD handle, HSYNC sync) { return 0; }
+QV_EXPORT BASS_BOOL BASS_ChannelRemoveSync(BASS_DWORD handle, HSYNC sync) {
+    return 0;
+}
 
-QV_EXPORT const char *BASS_ChannelGetTags(BASS_DWORD handle, BASS_DWORD tags) { return nullptr; }
+QV_EXPORT const char *BASS_ChannelGetTags(BASS_DWORD handle, BASS_DWORD tags) {
+    return nullptr;
+}

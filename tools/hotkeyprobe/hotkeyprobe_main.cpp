@@ -18,8 +18,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 namespace {
 
@@ -33,7 +33,8 @@ void RegisterBinding(CGlobalHotKeys &keys, const QString &spec) {
     const int equals = spec.indexOf('=');
     bool idOk = false;
     const int id = spec.left(equals).toInt(&idOk);
-    const QKeySequence sequence = QKeySequence::fromString(spec.mid(equals + 1), QKeySequence::PortableText);
+    const QKeySequence sequence =
+        QKeySequence::fromString(spec.mid(equals + 1), QKeySequence::PortableText);
     const bool ok = equals > 0 && idOk && sequence.count() == 1 &&
                     keys.Register(id, sequence[0].keyboardModifiers(), sequence[0].key());
     Say(QString(ok ? "registered %1" : "refused %1").arg(spec.left(equals)));
@@ -53,7 +54,8 @@ void RunCommand(CGlobalHotKeys &keys, const QString &line) {
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     CGlobalHotKeys keys;
-    QObject::connect(&keys, &CGlobalHotKeys::activated, [](int id) { Say(QString("activated %1").arg(id)); });
+    QObject::connect(&keys, &CGlobalHotKeys::activated,
+                     [](int id) { Say(QString("activated %1").arg(id)); });
     for (const QString &spec : app.arguments().mid(1))
         RegisterBinding(keys, spec);
 

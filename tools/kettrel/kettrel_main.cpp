@@ -15,23 +15,23 @@
 
 #include <QFile>
 
-#include <cerrno>
-#include <csignal>
 #include <curl/curl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include <memory>
 
 namespace {
 
 constexpr int kReconnectPauseMs = 200;
-constexpr int kGoneAfterFailures = 3;    // consecutive refused connects before exiting
-constexpr int kIdleConnectionMs = 60000; // a connection silent this long is dropped
-constexpr int kAnswerDeadlineMs = 25000; // longest search for an address that answers
+constexpr int kGoneAfterFailures = 3;     // consecutive refused connects before exiting
+constexpr int kIdleConnectionMs = 60000;  // a connection silent this long is dropped
+constexpr int kAnswerDeadlineMs = 25000;  // longest search for an address that answers
 constexpr qsizetype kMaxPendingBytes = qsizetype{4} * 1024 * 1024;
 
 KettrelProxy ParseArguments(int argc, char **argv) {
@@ -78,7 +78,8 @@ int ConnectToBridge(const QString &path) {
 bool SendAnswer(int fd, const QByteArray &answer) {
     qsizetype done = 0;
     while (done < answer.size()) {
-        const ssize_t sent = send(fd, answer.constData() + done, answer.size() - done, MSG_NOSIGNAL);
+        const ssize_t sent =
+            send(fd, answer.constData() + done, answer.size() - done, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent <= 0)
@@ -127,16 +128,16 @@ private:
     // The answer bytes for a command; empty bytes: nothing to send.
     QByteArray Answer(const KettrelCommand &command) {
         switch (command.kind) {
-        case KettrelCommandKind::Download:
-            return StartDownload(command.download);
-        case KettrelCommandKind::FileSize: {
-            const qint64 total = m_transfer ? m_transfer->Total() : -1;
-            return total >= 0 ? QByteArray::number(total) : QByteArray("\r\n");
-        }
-        case KettrelCommandKind::IsFinished:
-            return m_transfer && m_transfer->IsComplete() ? "1" : "0";
-        default:
-            return {};
+            case KettrelCommandKind::Download:
+                return StartDownload(command.download);
+            case KettrelCommandKind::FileSize: {
+                const qint64 total = m_transfer ? m_transfer->Total() : -1;
+                return total >= 0 ? QByteArray::number(total) : QByteArray("\r\n");
+            }
+            case KettrelCommandKind::IsFinished:
+                return m_transfer && m_transfer->IsComplete() ? "1" : "0";
+            default:
+                return {};
         }
     }
 

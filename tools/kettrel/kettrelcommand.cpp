@@ -64,14 +64,12 @@ ParseResult ParseDownload(CLineReader &reader, KettrelDownload *download) {
         ReadList(reader, [&](const QByteArray &l) { download->addresses << DecodeCodePage(l); });
     if (result != ParseResult::Complete)
         return result;
-    result = ReadList(reader, [&](const QByteArray &l) {
-        download->lengths << l.trimmed().toLongLong();
-    });
+    result = ReadList(reader,
+                      [&](const QByteArray &l) { download->lengths << l.trimmed().toLongLong(); });
     if (result != ParseResult::Complete)
         return result;
-    result = ReadList(reader, [&](const QByteArray &l) {
-        download->wmaFlags << (l.trimmed() == "true");
-    });
+    result = ReadList(reader,
+                      [&](const QByteArray &l) { download->wmaFlags << (l.trimmed() == "true"); });
     if (result != ParseResult::Complete)
         return result;
     QByteArray group;

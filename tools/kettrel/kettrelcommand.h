@@ -23,8 +23,8 @@ enum class KettrelCommandKind {
     Download,
     FileSize,
     IsFinished,
-    Unknown,     // a line that starts no known command (taken and ignored)
-    Malformed,   // a download command with impossible counts (first line taken)
+    Unknown,    // a line that starts no known command (taken and ignored)
+    Malformed,  // a download command with impossible counts (first line taken)
 };
 
 struct KettrelCommand {

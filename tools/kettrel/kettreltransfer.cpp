@@ -59,7 +59,7 @@ struct CKettrelTransfer::Fetch {
     bool accepted = false;         // a 200/206 answer whose body is being written
     bool alreadyComplete = false;  // the file on disk is already whole
     bool writeFailed = false;
-    bool restart = false;          // the partial file was dropped: ask again from 0
+    bool restart = false;  // the partial file was dropped: ask again from 0
 };
 
 void CKettrelTransfer::Start(const KettrelJob &job) {
@@ -258,8 +258,9 @@ bool CKettrelTransfer::OnHeadersDone(Fetch &fetch) {
     if (status == 206 && fetch.requestOffset > 0) {
         if (fetch.rangeStart >= 0 && fetch.rangeStart != fetch.requestOffset)
             return false;
-        total = fetch.rangeTotal >= 0 ? fetch.rangeTotal
-                : fetch.contentLength >= 0 ? fetch.requestOffset + fetch.contentLength : -1;
+        total = fetch.rangeTotal >= 0      ? fetch.rangeTotal
+                : fetch.contentLength >= 0 ? fetch.requestOffset + fetch.contentLength
+                                           : -1;
     } else if (status == 200 || status == 206) {
         if (m_offset > 0)  // the server ignored the range: rewrite from the start
             TruncateTarget();

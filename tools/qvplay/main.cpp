@@ -96,7 +96,9 @@ std::string Sniff(const QString &path) {
     QByteArray head = file.read(64);
     // Look past an ID3v2 tag (any format may carry one).
     if (head.startsWith("ID3") && head.size() >= 10) {
-        const auto b = [&](int i) { return static_cast<qint64>(static_cast<unsigned char>(head[i]) & 0x7F); };
+        const auto b = [&](int i) {
+            return static_cast<qint64>(static_cast<unsigned char>(head[i]) & 0x7F);
+        };
         const qint64 tagSize = 10 + ((b(6) << 21) | (b(7) << 14) | (b(8) << 7) | b(9));
         if (file.seek(tagSize)) {
             const QByteArray after = file.read(64);
@@ -104,14 +106,17 @@ std::string Sniff(const QString &path) {
                 head = after;
         }
     }
-    const auto byte = [&](int i) { return i < head.size() ? static_cast<unsigned char>(head[i]) : 0u; };
+    const auto byte = [&](int i) {
+        return i < head.size() ? static_cast<unsigned char>(head[i]) : 0u;
+    };
     if (head.startsWith("RIFF") && head.mid(8, 4) == "WAVE")
         return "wave";
     if (head.startsWith("MThd"))
         return "midi";
     if (byte(0) == 0x30 && byte(1) == 0x26 && byte(2) == 0xB2 && byte(3) == 0x75)
         return "asf";
-    if (head.startsWith("MAC ") || head.startsWith("fLaC") || head.startsWith("TTA1") || head.startsWith("wvpk"))
+    if (head.startsWith("MAC ") || head.startsWith("fLaC") || head.startsWith("TTA1") ||
+        head.startsWith("wvpk"))
         return "bass";
     if (byte(0) == 0xFF && (byte(1) & 0xE0) == 0xE0)
         return "mpeg";
@@ -166,7 +171,8 @@ HRESULT BuildParserGraph(CFilterGraph &graph, const FilterPtr &reader, const Fil
     return hr;
 }
 
-HRESULT BuildGraph(CFilterGraph &graph, CAsyncFileStream &stream, const Options &o, std::string *how) {
+HRESULT BuildGraph(CFilterGraph &graph, CAsyncFileStream &stream, const Options &o,
+                   std::string *how) {
     *how = o.graph == "auto" ? Sniff(o.path) : o.graph;
     auto reader = std::make_shared<CFileStreamReader>(&stream);
     FilterPtr parser;
@@ -183,7 +189,8 @@ HRESULT BuildGraph(CFilterGraph &graph, CAsyncFileStream &stream, const Options 
         reader->SetSubtype(MEDIATYPE_Midi);
         parser = CreateMidiParser();
     } else if (*how == "bass") {
-        auto source = std::make_shared<CBassSource>(QCoreApplication::applicationDirPath() + "/codecs/");
+        auto source =
+            std::make_shared<CBassSource>(QCoreApplication::applicationDirPath() + "/codecs/");
         HRESULT hr = graph.AddFilter(source, "bass source");
         if (SUCCEEDED(hr))
             hr = source->Load(o.path, nullptr);
@@ -210,13 +217,16 @@ const char *StateName(FILTER_STATE s) {
     return s == State_Running ? "running" : s == State_Paused ? "paused" : "stopped";
 }
 
-double Seconds(REFERENCE_TIME t) { return static_cast<double>(t) / kUnitsPerSecond; }
+double Seconds(REFERENCE_TIME t) {
+    return static_cast<double>(t) / kUnitsPerSecond;
+}
 
 void Seek(CFilterGraph &graph, CAsyncFileStream &stream, double seconds) {
     REFERENCE_TIME target = static_cast<REFERENCE_TIME>(seconds * kUnitsPerSecond);
     // A read waiting for download data returns at once while seeking.
     stream.SetNoWait(true);
-    HRESULT hr = graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    HRESULT hr = graph.SetPositions(&target, AM_SEEKING_AbsolutePositioning, nullptr,
+                                    AM_SEEKING_NoPositioning);
     stream.SetNoWait(false);
     if (FAILED(hr))
         std::printf("seek failed %08X\n", static_cast<unsigned>(hr));
@@ -256,7 +266,9 @@ int RunEngine(const Options &o) {
     DownloadStatusSource downloads;
     if (o.expectedSize > 0) {
         const std::int64_t total = o.expectedSize;
-        downloads = [total](const QString &) { return std::make_shared<CKnownSizeDownload>(total); };
+        downloads = [total](const QString &) {
+            return std::make_shared<CKnownSizeDownload>(total);
+        };
     }
     CDShowPlayerWrapper engine(downloads, QCoreApplication::applicationDirPath() + "/");
     CMediaCoreController &core = engine;
@@ -281,7 +293,8 @@ int RunEngine(const Options &o) {
             else if (line == "play")
                 core.Play();
             else if (line.rfind("seek ", 0) == 0)
-                std::printf("seek %s\n", core.SetPosition(std::atof(line.c_str() + 5)) ? "ok" : "refused");
+                std::printf("seek %s\n",
+                            core.SetPosition(std::atof(line.c_str() + 5)) ? "ok" : "refused");
             else if (line.rfind("volume ", 0) == 0)
                 core.SetVolume(std::atoi(line.c_str() + 7), true);
             else if (line.rfind("balance ", 0) == 0)
@@ -296,13 +309,13 @@ int RunEngine(const Options &o) {
         }
         const PlayerState state = core.GetState();
         if (state == Stopped || state == Error) {
-            std::printf("end state=%d pos=%.3f dur=%.3f\n", static_cast<int>(state), core.GetPosition(),
-                        core.GetDuration());
+            std::printf("end state=%d pos=%.3f dur=%.3f\n", static_cast<int>(state),
+                        core.GetPosition(), core.GetDuration());
             return state == Error ? 2 : 0;
         }
-        std::printf("state=%d pos=%.3f dur=%.3f download=%.3f spectrum=%s\n", static_cast<int>(state),
-                    core.GetPosition(), core.GetDuration(), core.GetDownloadProgress(),
-                    SpectrumColumns(core, o.columns, o.rows).c_str());
+        std::printf("state=%d pos=%.3f dur=%.3f download=%.3f spectrum=%s\n",
+                    static_cast<int>(state), core.GetPosition(), core.GetDuration(),
+                    core.GetDownloadProgress(), SpectrumColumns(core, o.columns, o.rows).c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
@@ -313,8 +326,9 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     Options o;
     if (!ParseOptions(argc, argv, &o)) {
-        std::fprintf(stderr, "usage: qvplay [--renderer null|pulse] [--graph KIND] [--expected-size N] "
-                             "[--volume N] [--balance N] [--start S] [--engine [--cue-track N]] FILE\n");
+        std::fprintf(stderr,
+                     "usage: qvplay [--renderer null|pulse] [--graph KIND] [--expected-size N] "
+                     "[--volume N] [--balance N] [--start S] [--engine [--cue-track N]] FILE\n");
         return 1;
     }
     if (o.renderer == "null")
@@ -380,8 +394,8 @@ int main(int argc, char **argv) {
             graph.Stop();
             return 0;
         }
-        std::printf("state=%s pos=%.3f dur=%.3f stream=%d\n", StateName(state), Seconds(position), Seconds(duration),
-                    static_cast<int>(stream.GetStatus()));
+        std::printf("state=%s pos=%.3f dur=%.3f stream=%d\n", StateName(state), Seconds(position),
+                    Seconds(duration), static_cast<int>(stream.GetStatus()));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }

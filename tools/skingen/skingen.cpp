@@ -42,23 +42,43 @@ struct Palette {
     QColor c(const char *key) const { return QColor(colors.value(QLatin1String(key))); }
 };
 
-Palette DarkPalette()
-{
-    return {"dark", "深夜青", true,
-            {{"bg", "#1B1F25"}, {"panel", "#22272E"}, {"line", "#2E353E"}, {"text", "#E6EBF0"},
-             {"text2", "#7D8894"}, {"accent", "#3FB8AF"}, {"accent2", "#7FE0D6"},
-             {"selection", "#24423F"}, {"rowOdd", "#1F242A"}, {"rowEven", "#1B1F25"},
-             {"hover", "#2B323B"}, {"onAccent", "#10201F"}, {"shade", "#15181D"},
+Palette DarkPalette() {
+    return {"dark",
+            "深夜青",
+            true,
+            {{"bg", "#1B1F25"},
+             {"panel", "#22272E"},
+             {"line", "#2E353E"},
+             {"text", "#E6EBF0"},
+             {"text2", "#7D8894"},
+             {"accent", "#3FB8AF"},
+             {"accent2", "#7FE0D6"},
+             {"selection", "#24423F"},
+             {"rowOdd", "#1F242A"},
+             {"rowEven", "#1B1F25"},
+             {"hover", "#2B323B"},
+             {"onAccent", "#10201F"},
+             {"shade", "#15181D"},
              {"linkText", "#7FE0D6"}}};
 }
 
-Palette LightPalette()
-{
-    return {"light", "晨光白", false,
-            {{"bg", "#F2F4F7"}, {"panel", "#FFFFFF"}, {"line", "#DCE1E7"}, {"text", "#1F2933"},
-             {"text2", "#7B8794"}, {"accent", "#3FB8AF"}, {"accent2", "#23867F"},
-             {"selection", "#DDF3F1"}, {"rowOdd", "#FFFFFF"}, {"rowEven", "#F6F8FA"},
-             {"hover", "#EBEEF2"}, {"onAccent", "#FFFFFF"}, {"shade", "#E4E8ED"},
+Palette LightPalette() {
+    return {"light",
+            "晨光白",
+            false,
+            {{"bg", "#F2F4F7"},
+             {"panel", "#FFFFFF"},
+             {"line", "#DCE1E7"},
+             {"text", "#1F2933"},
+             {"text2", "#7B8794"},
+             {"accent", "#3FB8AF"},
+             {"accent2", "#23867F"},
+             {"selection", "#DDF3F1"},
+             {"rowOdd", "#FFFFFF"},
+             {"rowEven", "#F6F8FA"},
+             {"hover", "#EBEEF2"},
+             {"onAccent", "#FFFFFF"},
+             {"shade", "#E4E8ED"},
              {"linkText", "#23867F"}}};
 }
 
@@ -78,15 +98,13 @@ const char *kFrame =
     "      <item path=\"images/corner_bl.png\" left=\"0\" bottom=\"0\"/>\n"
     "      <item path=\"images/corner_br.png\" right=\"0\" bottom=\"0\"/>";
 
-QImage Canvas(int w, int h)
-{
+QImage Canvas(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     return image;
 }
 
-bool Save(const QImage &image, const QString &path)
-{
+bool Save(const QImage &image, const QString &path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const bool ok = image.convertToFormat(QImage::Format_ARGB32).save(path, "PNG");
     if (!ok)
@@ -98,15 +116,13 @@ bool Save(const QImage &image, const QString &path)
 
 using Glyph = std::function<void(QPainter &, const QRectF &, const QColor &)>;
 
-void Stroke(QPainter &p, const QColor &color, qreal width)
-{
+void Stroke(QPainter &p, const QColor &color, qreal width) {
     QPen pen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
 }
 
-QPainterPath Triangle(QPointF a, QPointF b, QPointF c)
-{
+QPainterPath Triangle(QPointF a, QPointF b, QPointF c) {
     QPainterPath path;
     path.moveTo(a);
     path.lineTo(b);
@@ -115,8 +131,7 @@ QPainterPath Triangle(QPointF a, QPointF b, QPointF c)
     return path;
 }
 
-Glyph CloseGlyph()
-{
+Glyph CloseGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.4);
         const QPointF m = r.center();
@@ -125,8 +140,7 @@ Glyph CloseGlyph()
     };
 }
 
-Glyph MinGlyph()
-{
+Glyph MinGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.4);
         const QPointF m = r.center();
@@ -134,8 +148,7 @@ Glyph MinGlyph()
     };
 }
 
-Glyph MiniGlyph()
-{
+Glyph MiniGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.2);
         const QPointF m = r.center();
@@ -146,8 +159,7 @@ Glyph MiniGlyph()
     };
 }
 
-Glyph MenuGlyph()
-{
+Glyph MenuGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.3);
         const QPointF m = r.center();
@@ -156,8 +168,7 @@ Glyph MenuGlyph()
     };
 }
 
-Glyph PinGlyph()
-{
+Glyph PinGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         const QPointF m = r.center();
         p.setPen(Qt::NoPen);
@@ -169,8 +180,7 @@ Glyph PinGlyph()
     };
 }
 
-Glyph DeskGlyph()
-{
+Glyph DeskGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         const QPointF m = r.center();
         Stroke(p, c, 1.2);
@@ -180,8 +190,7 @@ Glyph DeskGlyph()
     };
 }
 
-Glyph PrevGlyph(bool next)
-{
+Glyph PrevGlyph(bool next) {
     return [next](QPainter &p, const QRectF &r, const QColor &c) {
         p.save();
         p.translate(r.center());
@@ -195,8 +204,7 @@ Glyph PrevGlyph(bool next)
     };
 }
 
-Glyph StopGlyph()
-{
+Glyph StopGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         p.setPen(Qt::NoPen);
         p.setBrush(c);
@@ -204,8 +212,7 @@ Glyph StopGlyph()
     };
 }
 
-Glyph SpeakerGlyph(int waves, bool muted)
-{
+Glyph SpeakerGlyph(int waves, bool muted) {
     return [waves, muted](QPainter &p, const QRectF &r, const QColor &c) {
         p.save();
         p.translate(r.center() + QPointF(-3, 0));
@@ -232,8 +239,7 @@ Glyph SpeakerGlyph(int waves, bool muted)
     };
 }
 
-Glyph ListGlyph()
-{
+Glyph ListGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.3);
         const QPointF m = r.center();
@@ -244,8 +250,7 @@ Glyph ListGlyph()
     };
 }
 
-Glyph ExpandGlyph()
-{
+Glyph ExpandGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.3);
         const QPointF m = r.center();
@@ -258,8 +263,7 @@ Glyph ExpandGlyph()
     };
 }
 
-Glyph GearGlyph()
-{
+Glyph GearGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         const QPointF m = r.center();
         Stroke(p, c, 2.0);
@@ -276,8 +280,7 @@ Glyph GearGlyph()
     };
 }
 
-Glyph LockGlyph()
-{
+Glyph LockGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         const QPointF m = r.center();
         Stroke(p, c, 1.3);
@@ -303,8 +306,7 @@ Glyph ArrowGlyph(int direction)  // 0 up, 1 down, 2 left, 3 right
     };
 }
 
-Glyph RefreshGlyph()
-{
+Glyph RefreshGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         const QPointF m = r.center();
         Stroke(p, c, 1.3);
@@ -315,8 +317,7 @@ Glyph RefreshGlyph()
     };
 }
 
-Glyph TextGlyph(const QString &text, int pixelSize, bool bold = false)
-{
+Glyph TextGlyph(const QString &text, int pixelSize, bool bold = false) {
     return [text, pixelSize, bold](QPainter &p, const QRectF &r, const QColor &c) {
         QFont font(QString::fromUtf8(kUiFace));
         font.setPixelSize(pixelSize);
@@ -327,8 +328,7 @@ Glyph TextGlyph(const QString &text, int pixelSize, bool bold = false)
     };
 }
 
-Glyph CheckGlyph()
-{
+Glyph CheckGlyph() {
     return [](QPainter &p, const QRectF &r, const QColor &c) {
         Stroke(p, c, 1.6);
         const QPointF m = r.center();
@@ -346,9 +346,8 @@ public:
     void Image(const QString &name, const QImage &image) { Save(image, m_dir + name + ".png"); }
 
     // One icon in a w x h box, optionally on a rounded chip.
-    QImage Icon(int w, int h, const Glyph &glyph, const QColor &color, const QColor &chip = QColor(),
-                qreal radius = 4)
-    {
+    QImage Icon(int w, int h, const Glyph &glyph, const QColor &color,
+                const QColor &chip = QColor(), qreal radius = 4) {
         QImage image = Canvas(w, h);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -363,8 +362,7 @@ public:
     }
 
     // normal / hover / down states of a plain icon button (hover on a chip).
-    void IconButton(const QString &name, int w, int h, const Glyph &glyph, bool checkable = false)
-    {
+    void IconButton(const QString &name, int w, int h, const Glyph &glyph, bool checkable = false) {
         Image(name + "_normal", Icon(w, h, glyph, m_p.c("text2")));
         Image(name + "_hover", Icon(w, h, glyph, m_p.c("text"), m_p.c("hover")));
         Image(name + "_down", Icon(w, h, glyph, m_p.c("accent"), m_p.c("hover")));
@@ -375,8 +373,7 @@ public:
     }
 
     // Round accent button with a glyph in the on-accent colour.
-    void RoundButton(const QString &name, int size, const Glyph &glyph)
-    {
+    void RoundButton(const QString &name, int size, const Glyph &glyph) {
         auto draw = [&](const QColor &fill) {
             QImage image = Canvas(size, size);
             QPainter p(&image);
@@ -393,18 +390,17 @@ public:
     }
 
     // A chip with a CJK character: the window toggles of the main window.
-    void ToggleChip(const QString &name, const QString &character)
-    {
+    void ToggleChip(const QString &name, const QString &character) {
         const Glyph glyph = TextGlyph(character, 12);
         Image(name + "_normal", Icon(22, 20, glyph, m_p.c("text2"), m_p.c("line")));
         Image(name + "_hover", Icon(22, 20, glyph, m_p.c("text"), m_p.c("hover").lighter(115)));
         Image(name + "_checked", Icon(22, 20, glyph, m_p.c("accent2"), m_p.c("selection")));
-        Image(name + "_checkedHover", Icon(22, 20, glyph, m_p.c("text"), m_p.c("selection").lighter(120)));
+        Image(name + "_checkedHover",
+              Icon(22, 20, glyph, m_p.c("text"), m_p.c("selection").lighter(120)));
     }
 
     // Push buttons of a fixed size: primary (accent) and secondary.
-    void PushButton(const QString &name, int w, int h, bool primary)
-    {
+    void PushButton(const QString &name, int w, int h, bool primary) {
         auto draw = [&](const QColor &fill, const QColor &border) {
             QImage image = Canvas(w, h);
             QPainter p(&image);
@@ -428,8 +424,7 @@ public:
     }
 
     // Check box squares.
-    void CheckBox()
-    {
+    void CheckBox() {
         auto draw = [&](const QColor &border, const QColor &fill, bool tick) {
             QImage image = Canvas(14, 14);
             QPainter p(&image);
@@ -450,8 +445,7 @@ public:
 
     // Rounded window corners: inside the window surface with a one-pixel
     // frame line, transparent outside (the window region cuts it away).
-    void Corners(const QString &prefix, const QColor &surface, const QColor &frame, int radius)
-    {
+    void Corners(const QString &prefix, const QColor &surface, const QColor &frame, int radius) {
         const int size = radius + 2;
         const char *names[] = {"_tl", "_tr", "_bl", "_br"};
         for (int i = 0; i < 4; ++i) {
@@ -462,7 +456,8 @@ public:
             const qreal oy = (i / 2) ? -size : 0;
             p.setPen(QPen(frame, 1));
             p.setBrush(surface);
-            p.drawRoundedRect(QRectF(ox + 0.5, oy + 0.5, 2 * size - 1, 2 * size - 1), radius, radius);
+            p.drawRoundedRect(QRectF(ox + 0.5, oy + 0.5, 2 * size - 1, 2 * size - 1), radius,
+                              radius);
             p.end();
             // Pixels only touched by antialiasing at the curve's outside
             // become fully transparent, so the region stays clean.
@@ -475,8 +470,7 @@ public:
     }
 
     // Solid one-colour tile (used for tiled strips).
-    void Tile(const QString &name, int w, int h, const QColor &color)
-    {
+    void Tile(const QString &name, int w, int h, const QColor &color) {
         QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
         image.fill(color);
         Image(name, image);
@@ -484,8 +478,7 @@ public:
 
     // Horizontal slider track: a rounded 3-pixel line in a 1-wide column,
     // tiled along the slider.
-    void SliderParts(const QString &prefix, int height, int line, int thumb)
-    {
+    void SliderParts(const QString &prefix, int height, int line, int thumb) {
         auto track = [&](const QColor &color) {
             QImage image = Canvas(4, height);
             QPainter p(&image);
@@ -514,8 +507,7 @@ public:
     }
 
     // Vertical slider (equaliser): track column tiled downwards, pill thumb.
-    void VSliderParts()
-    {
+    void VSliderParts() {
         auto track = [&](const QColor &color) {
             QImage image = Canvas(14, 4);
             QPainter p(&image);
@@ -539,8 +531,7 @@ public:
     }
 
     // Scroll bar: thin rounded thumb on an invisible track.
-    void ScrollBar()
-    {
+    void ScrollBar() {
         Tile("scroll_bar", 8, 8, m_p.c("bg"));
         auto thumb = [&](const QColor &color) {
             QImage image = Canvas(8, 8);
@@ -562,8 +553,7 @@ public:
     }
 
     // The time digits "0123456789:" in one strip, numWidth 19, colonWidth 9.
-    void TimeDigits()
-    {
+    void TimeDigits() {
         const int numWidth = 19, colonWidth = 9, height = 34;
         QImage image = Canvas(numWidth * 10 + colonWidth, height);
         QPainter p(&image);
@@ -576,16 +566,17 @@ public:
         p.setFont(font);
         p.setPen(m_p.c("accent"));
         for (int d = 0; d < 10; ++d)
-            p.drawText(QRectF(d * numWidth, 0, numWidth, height), Qt::AlignCenter, QString::number(d));
-        p.drawText(QRectF(numWidth * 10, -2, colonWidth, height), Qt::AlignCenter, QStringLiteral(":"));
+            p.drawText(QRectF(d * numWidth, 0, numWidth, height), Qt::AlignCenter,
+                       QString::number(d));
+        p.drawText(QRectF(numWidth * 10, -2, colonWidth, height), Qt::AlignCenter,
+                   QStringLiteral(":"));
         p.end();
         Image("time_digits", image);
     }
 
     // Spectrum: one lit block and one unlit block (the bar is built from
     // blocks by the visualiser).
-    void Spectrum()
-    {
+    void Spectrum() {
         // One block is 6 x 2 pixels lit with a transparent row below, so
         // stacked rows stand apart. The background holds the unlit grid of
         // the whole display (36 columns 1 pixel apart, 9 rows), drawn once.
@@ -613,10 +604,13 @@ public:
     }
 
     // Source dots of the play list rows.
-    void SourceDots()
-    {
-        struct Dot { const char *name; QColor color; };
-        const Dot dots[] = {{"local", m_p.c("accent").darker(130)}, {"online", m_p.c("accent")},
+    void SourceDots() {
+        struct Dot {
+            const char *name;
+            QColor color;
+        };
+        const Dot dots[] = {{"local", m_p.c("accent").darker(130)},
+                            {"online", m_p.c("accent")},
                             {"url", QColor("#6C8EBF")}};
         for (const Dot &d : dots) {
             for (int s = 0; s < 3; ++s) {
@@ -627,15 +621,18 @@ public:
                 p.setBrush(s == 0 ? d.color : s == 1 ? d.color.lighter(130) : m_p.c("accent2"));
                 p.drawEllipse(QRectF(2, 2, 6, 6));
                 p.end();
-                Image(QString("dot_%1_%2").arg(d.name).arg(s == 0 ? "normal" : s == 1 ? "hover" : "down"),
+                Image(QString("dot_%1_%2")
+                          .arg(d.name)
+                          .arg(s == 0   ? "normal"
+                               : s == 1 ? "hover"
+                                        : "down"),
                       image);
             }
         }
     }
 
     // Fading edges of the lyric area: the panel colour fading out.
-    void LyricShadows()
-    {
+    void LyricShadows() {
         for (int top = 0; top < 2; ++top) {
             QImage image = Canvas(4, 28);
             QPainter p(&image);
@@ -651,8 +648,7 @@ public:
     }
 
     // Semi-transparent hover background of the desktop lyrics, in pieces.
-    void DeskBackground()
-    {
+    void DeskBackground() {
         // Dark in every skin: the lyric text is light with a dark outline.
         QColor fill("#15181D");
         fill.setAlpha(170);
@@ -670,8 +666,7 @@ public:
     }
 
     // The product name as a logo: a round accent mark and the name.
-    void Logo()
-    {
+    void Logo() {
         QImage image = Canvas(176, 36);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -686,14 +681,14 @@ public:
         font.setWeight(QFont::DemiBold);
         p.setFont(font);
         p.setPen(m_p.c("text"));
-        p.drawText(QRectF(38, 0, 138, 36), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("QvTunaro"));
+        p.drawText(QRectF(38, 0, 138, 36), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("QvTunaro"));
         p.end();
         Image("logo", image);
     }
 
     // Colour dots for the five desktop-lyric schemes of the tool bar.
-    void SchemeDots()
-    {
+    void SchemeDots() {
         const char *colors[] = {"#7FE0D6", "#FFC857", "#FF8FAB", "#7CC0FF", "#B6F06A"};
         for (int i = 0; i < 5; ++i) {
             for (int s = 0; s < 3; ++s) {
@@ -709,15 +704,18 @@ public:
                 p.setBrush(QColor(colors[i]));
                 p.drawEllipse(QRectF(4, 6, 10, 10));
                 p.end();
-                Image(QString("scheme_%1_%2").arg(QChar('A' + i)).arg(s == 0 ? "normal" : s == 1 ? "hover" : "checked"),
+                Image(QString("scheme_%1_%2")
+                          .arg(QChar('A' + i))
+                          .arg(s == 0   ? "normal"
+                               : s == 1 ? "hover"
+                                        : "checked"),
                       image);
             }
         }
     }
 
     // Small preview of the skin for the skin chooser.
-    void Preview()
-    {
+    void Preview() {
         QImage image = Canvas(120, 80);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -741,8 +739,7 @@ private:
     QString m_dir;
 };
 
-void RenderSkinImages(const Palette &palette, const QString &skinDir)
-{
+void RenderSkinImages(const Palette &palette, const QString &skinDir) {
     Renderer r(palette, skinDir + "images/");
     r.Corners("corner", palette.c("panel"), palette.c("line"), 6);
     r.IconButton("btn_close", 24, 22, CloseGlyph());
@@ -756,7 +753,8 @@ void RenderSkinImages(const Palette &palette, const QString &skinDir)
     r.IconButton("btn_stop", 26, 26, StopGlyph());
     r.IconButton("btn_sound", 24, 22, SpeakerGlyph(2, false), false);
     r.Image("btn_sound_checked", r.Icon(24, 22, SpeakerGlyph(0, true), palette.c("accent")));
-    r.Image("btn_sound_checkedHover", r.Icon(24, 22, SpeakerGlyph(0, true), palette.c("accent2"), palette.c("hover")));
+    r.Image("btn_sound_checkedHover",
+            r.Icon(24, 22, SpeakerGlyph(0, true), palette.c("accent2"), palette.c("hover")));
     r.IconButton("btn_soundmax", 24, 22, SpeakerGlyph(3, false));
     r.IconButton("btn_list", 24, 22, ListGlyph(), true);
     r.IconButton("btn_expand", 24, 22, ExpandGlyph());
@@ -820,8 +818,7 @@ void RenderSkinImages(const Palette &palette, const QString &skinDir)
 
 // ---- desktop-lyric gradients (24-bit bitmaps, one colour per row) --------
 
-void WriteGradient(const QString &path, const std::vector<QColor> &stops)
-{
+void WriteGradient(const QString &path, const std::vector<QColor> &stops) {
     const int height = 64;
     QImage image(4, height, QImage::Format_RGB888);
     for (int y = 0; y < height; ++y) {
@@ -839,25 +836,32 @@ void WriteGradient(const QString &path, const std::vector<QColor> &stops)
         fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
 }
 
-void RenderDeskLyricSchemes(const QString &commonDir)
-{
-    struct Scheme { const char *name; std::vector<QColor> unplayed, played; };
+void RenderDeskLyricSchemes(const QString &commonDir) {
+    struct Scheme {
+        const char *name;
+        std::vector<QColor> unplayed, played;
+    };
     const Scheme schemes[] = {
         // A: white to mist, swept into the accent teal.
-        {"A", {QColor("#FFFFFF"), QColor("#E6EBF0"), QColor("#B8C2CC")},
-              {QColor("#B8FFF6"), QColor("#7FE0D6"), QColor("#2F9E96")}},
+        {"A",
+         {QColor("#FFFFFF"), QColor("#E6EBF0"), QColor("#B8C2CC")},
+         {QColor("#B8FFF6"), QColor("#7FE0D6"), QColor("#2F9E96")}},
         // B: warm sand into amber.
-        {"B", {QColor("#FFFFFF"), QColor("#F3EEE6"), QColor("#C9BFB0")},
-              {QColor("#FFE9A8"), QColor("#FFC857"), QColor("#E08A1E")}},
+        {"B",
+         {QColor("#FFFFFF"), QColor("#F3EEE6"), QColor("#C9BFB0")},
+         {QColor("#FFE9A8"), QColor("#FFC857"), QColor("#E08A1E")}},
         // C: pale rose into coral.
-        {"C", {QColor("#FFFFFF"), QColor("#F6E9EE"), QColor("#D1B8C2")},
-              {QColor("#FFD0DC"), QColor("#FF8FAB"), QColor("#E0527A")}},
+        {"C",
+         {QColor("#FFFFFF"), QColor("#F6E9EE"), QColor("#D1B8C2")},
+         {QColor("#FFD0DC"), QColor("#FF8FAB"), QColor("#E0527A")}},
         // D: cool grey into sky blue.
-        {"D", {QColor("#FFFFFF"), QColor("#E8EEF6"), QColor("#AEBBCC")},
-              {QColor("#CFE8FF"), QColor("#7CC0FF"), QColor("#3B82D6")}},
+        {"D",
+         {QColor("#FFFFFF"), QColor("#E8EEF6"), QColor("#AEBBCC")},
+         {QColor("#CFE8FF"), QColor("#7CC0FF"), QColor("#3B82D6")}},
         // E: soft lime into green.
-        {"E", {QColor("#FFFFFF"), QColor("#EEF4E6"), QColor("#BCC8AE")},
-              {QColor("#E6FFB8"), QColor("#B6F06A"), QColor("#6AB82E")}},
+        {"E",
+         {QColor("#FFFFFF"), QColor("#EEF4E6"), QColor("#BCC8AE")},
+         {QColor("#E6FFB8"), QColor("#B6F06A"), QColor("#6AB82E")}},
     };
     for (const Scheme &s : schemes) {
         WriteGradient(commonDir + "desklrc/" + s.name + "_1.bmp", s.unplayed);
@@ -869,8 +873,7 @@ void RenderDeskLyricSchemes(const QString &commonDir)
 
 // Replaces ${key} placeholders; values may hold placeholders themselves
 // (the window frame block), so a few passes are made.
-QString Substitute(QString text, const QMap<QString, QString> &values)
-{
+QString Substitute(QString text, const QMap<QString, QString> &values) {
     for (int pass = 0; pass < 3; ++pass) {
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             text.replace("${" + it.key() + "}", it.value());
@@ -878,8 +881,7 @@ QString Substitute(QString text, const QMap<QString, QString> &values)
     return text;
 }
 
-bool WriteText(const QString &path, const QString &text)
-{
+bool WriteText(const QString &path, const QString &text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -889,8 +891,7 @@ bool WriteText(const QString &path, const QString &text)
 }
 
 int WriteDocuments(const QString &templateDir, const QString &outDir,
-                   const QMap<QString, QString> &values)
-{
+                   const QMap<QString, QString> &values) {
     int errors = 0;
     const QFileInfoList files = QDir(templateDir).entryInfoList({"*.xml"}, QDir::Files, QDir::Name);
     for (const QFileInfo &info : files) {
@@ -901,8 +902,9 @@ int WriteDocuments(const QString &templateDir, const QString &outDir,
         }
         QString text = Substitute(QString::fromUtf8(in.readAll()), values);
         const int declarationEnd = text.startsWith("<?xml") ? text.indexOf("?>") + 2 : 0;
-        text.insert(declarationEnd, "\n<!-- Generated by tools/skingen from its templates: edit those and run "
-                                    "scripts/make_skins.sh. -->");
+        text.insert(declarationEnd,
+                    "\n<!-- Generated by tools/skingen from its templates: edit those and run "
+                    "scripts/make_skins.sh. -->");
         if (text.contains("${")) {
             fprintf(stderr, "skingen: unknown placeholder in %s\n", qPrintable(info.fileName()));
             ++errors;
@@ -915,8 +917,7 @@ int WriteDocuments(const QString &templateDir, const QString &outDir,
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 3) {
@@ -934,9 +935,10 @@ int main(int argc, char **argv)
         values.insert("font", QString::fromUtf8(kUiFace));
         values.insert("frame", kFrame);
         errors += WriteDocuments(templates + "skin/", dir, values);
-        const QString ini = QString("[skin]\ntitle=%1\nversion=1.0\npreview=images/preview.png\n"
-                                    "previewBig=images/preview.png\nbaseColor=%2\nauthor=QvTunaro\n"
-                                    "date=2026-12-12\ncopyright=QvTunaro\ndefault=%3\n")
+        const QString ini = QString(
+                                "[skin]\ntitle=%1\nversion=1.0\npreview=images/preview.png\n"
+                                "previewBig=images/preview.png\nbaseColor=%2\nauthor=QvTunaro\n"
+                                "date=2026-12-12\ncopyright=QvTunaro\ndefault=%3\n")
                                 .arg(palette.title, palette.colors.value("accent"),
                                      palette.isDefault ? "true" : "false");
         if (!WriteText(dir + "skin.ini", ini))

@@ -35,12 +35,12 @@ void PaintComponents(QPainter &p, CLayoutInfo *layout, const QSize &size, const 
 // window with --show).
 class PreviewDialog : public CAbstractLayoutDialog {
 public:
-    PreviewDialog(int id, const QString &skinsDir = QString()) : CAbstractLayoutDialog(id), m_skinsDir(skinsDir) {}
+    PreviewDialog(int id, const QString &skinsDir = QString())
+        : CAbstractLayoutDialog(id), m_skinsDir(skinsDir) {}
     void ArrangeComponents(bool, bool) override {}
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
+    void paintEvent(QPaintEvent *) override {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         PaintBackground(p);
@@ -51,14 +51,13 @@ private:
     QString m_skinsDir;
 };
 
-QColor StyleQColor(const CComponentInfo &c, const char *key, const QColor &fallback = QColor())
-{
+QColor StyleQColor(const CComponentInfo &c, const char *key, const QColor &fallback = QColor()) {
     const ColorRef color = StyleColor(c, QLatin1String(key));
     return color == kNoColor ? fallback : ColorRefToQColor(color);
 }
 
-void DrawSlider(QPainter &p, const CComponentInfo &c, const QRect &rect, double value, double progress)
-{
+void DrawSlider(QPainter &p, const CComponentInfo &c, const QRect &rect, double value,
+                double progress) {
     const bool vertical = StyleBool(c, "vertical");
     const StyleBox margin = StyleBoxValue(c, "margin");
     CSkinImage *channel = StyleImage(c, "sliderChannel");
@@ -70,12 +69,20 @@ void DrawSlider(QPainter &p, const CComponentInfo &c, const QRect &rect, double 
         if (channel)
             DrawImage(p, *channel, track, false);
         if (prog)
-            DrawImage(p, *prog, QRect(track.left(), track.top(), int(track.width() * progress), track.height()), false);
+            DrawImage(
+                p, *prog,
+                QRect(track.left(), track.top(), int(track.width() * progress), track.height()),
+                false);
         const int x = track.left() + int(track.width() * value);
         if (active)
-            DrawImage(p, *active, QRect(track.left(), track.top(), x - track.left(), track.height()), false);
+            DrawImage(p, *active,
+                      QRect(track.left(), track.top(), x - track.left(), track.height()), false);
         if (thumb)
-            DrawImage(p, *thumb, QRect(QPoint(x - thumb->Width() / 2, rect.center().y() - thumb->Height() / 2 + 1), thumb->Size()), false);
+            DrawImage(
+                p, *thumb,
+                QRect(QPoint(x - thumb->Width() / 2, rect.center().y() - thumb->Height() / 2 + 1),
+                      thumb->Size()),
+                false);
     } else {
         const QRect track = rect.adjusted(0, margin.top, 0, -margin.bottom);
         if (channel)
@@ -84,12 +91,15 @@ void DrawSlider(QPainter &p, const CComponentInfo &c, const QRect &rect, double 
         if (active)
             DrawImage(p, *active, QRect(track.left(), y, track.width(), track.bottom() - y), false);
         if (thumb)
-            DrawImage(p, *thumb, QRect(QPoint(rect.center().x() - thumb->Width() / 2 + 1, y - thumb->Height() / 2), thumb->Size()), false);
+            DrawImage(
+                p, *thumb,
+                QRect(QPoint(rect.center().x() - thumb->Width() / 2 + 1, y - thumb->Height() / 2),
+                      thumb->Size()),
+                false);
     }
 }
 
-void DrawTime(QPainter &p, const CComponentInfo &c, const QRect &rect)
-{
+void DrawTime(QPainter &p, const CComponentInfo &c, const QRect &rect) {
     CSkinImage *digits = StyleImage(c, "playTimeNum");
     const int numWidth = StyleInt(c, "numWidth"), colonWidth = StyleInt(c, "colonWidth");
     if (!digits || numWidth <= 0 || colonWidth <= 0)
@@ -104,12 +114,12 @@ void DrawTime(QPainter &p, const CComponentInfo &c, const QRect &rect)
     }
     // The total time below, in the component's small font.
     const QFont *font = StyleFont(c, "font");
-    DrawStyledText(p, font, QStringLiteral("/ 05:02"), QRect(rect.left() + 2, rect.bottom() + 6, 80, 16), 16,
+    DrawStyledText(p, font, QStringLiteral("/ 05:02"),
+                   QRect(rect.left() + 2, rect.bottom() + 6, 80, 16), 16,
                    StyleColor(c, "textColor"), kTextSingleLine);
 }
 
-void DrawSpectrum(QPainter &p, const CComponentInfo &c, const QRect &rect)
-{
+void DrawSpectrum(QPainter &p, const CComponentInfo &c, const QRect &rect) {
     // As the main window draws it: the background grid, then for each of
     // the "spectrumWidth" columns a stack of block images, at most
     // "spectrumHeight" rows, standing on the bottom of the background.
@@ -133,10 +143,10 @@ void DrawSpectrum(QPainter &p, const CComponentInfo &c, const QRect &rect)
     }
 }
 
-void DrawLyrics(QPainter &p, const CComponentInfo &c, const QRect &rect)
-{
-    const QStringList lines = {"这是上一句歌词", "清晨的风吹过窗台", "我们走在小路上",
-                               "阳光落在你的肩膀", "远处传来一首歌", "这一刻不再遥远", "晚风轻轻唱"};
+void DrawLyrics(QPainter &p, const CComponentInfo &c, const QRect &rect) {
+    const QStringList lines = {"这是上一句歌词",   "清晨的风吹过窗台", "我们走在小路上",
+                               "阳光落在你的肩膀", "远处传来一首歌",   "这一刻不再遥远",
+                               "晚风轻轻唱"};
     const QColor back = StyleQColor(c, "backgroundColor");
     if (back.isValid())
         p.fillRect(rect, back);
@@ -178,11 +188,14 @@ void DrawLyrics(QPainter &p, const CComponentInfo &c, const QRect &rect)
     if (CSkinImage *top = StyleImage(c, "shadowTop"))
         DrawImage(p, *top, QRect(rect.left(), rect.top(), rect.width(), top->Height()), false);
     if (CSkinImage *down = StyleImage(c, "shadowDown"))
-        DrawImage(p, *down, QRect(rect.left(), rect.bottom() + 1 - down->Height(), rect.width(), down->Height()), false);
+        DrawImage(
+            p, *down,
+            QRect(rect.left(), rect.bottom() + 1 - down->Height(), rect.width(), down->Height()),
+            false);
 }
 
-void DrawScrollBar(QPainter &p, const CComponentInfo &c, const QRect &rect, double from, double to)
-{
+void DrawScrollBar(QPainter &p, const CComponentInfo &c, const QRect &rect, double from,
+                   double to) {
     const int width = std::max(0, StyleInt(c, "vScrollBarWidth"));
     if (width <= 0)
         return;
@@ -190,21 +203,27 @@ void DrawScrollBar(QPainter &p, const CComponentInfo &c, const QRect &rect, doub
     if (CSkinImage *track = StyleImage(c, "vBar"))
         DrawImage(p, *track, bar, false);
     if (CSkinImage *thumb = StyleImage(c, "vThumbNormal")) {
-        const QRect t(bar.left(), bar.top() + int(bar.height() * from), width, int(bar.height() * (to - from)));
+        const QRect t(bar.left(), bar.top() + int(bar.height() * from), width,
+                      int(bar.height() * (to - from)));
         DrawImage(p, *thumb, t, false);
     }
 }
 
-void DrawTrackList(QPainter &p, const CComponentInfo &c, const QRect &rect)
-{
-    struct Row { const char *name; const char *time; int source; };
+void DrawTrackList(QPainter &p, const CComponentInfo &c, const QRect &rect) {
+    struct Row {
+        const char *name;
+        const char *time;
+        int source;
+    };
     const Row rows[] = {
-        {"歌手甲 - 春天的小路", "03:10", 0}, {"歌手乙 - 晚风", "04:13", 1}, {"歌手丙 - 海边的信", "05:16", 1},
-        {"Tester - Tone (cue 1)", "03:19", 0}, {"Tester - Tone (cue 2)", "04:22", 0},
-        {"歌手丁 - 山那边", "05:25", 1}, {"歌手甲 - 旧相册", "03:28", 1}, {"歌手乙 - 夏夜", "04:31", 2},
-        {"歌手丙 - 雨后的城市", "05:34", 1}, {"Pianist - Nocturne in E flat", "03:37", 0},
-        {"歌手丁 - 远行", "04:40", 1}, {"歌手甲 - 灯火", "05:43", 1}, {"歌手乙 - 一路向北的火车", "03:46", 1},
-        {"歌手丙 - 城南旧事", "04:05", 1}, {"歌手丁 - 星期天", "03:58", 0},
+        {"歌手甲 - 春天的小路", "03:10", 0},     {"歌手乙 - 晚风", "04:13", 1},
+        {"歌手丙 - 海边的信", "05:16", 1},       {"Tester - Tone (cue 1)", "03:19", 0},
+        {"Tester - Tone (cue 2)", "04:22", 0},   {"歌手丁 - 山那边", "05:25", 1},
+        {"歌手甲 - 旧相册", "03:28", 1},         {"歌手乙 - 夏夜", "04:31", 2},
+        {"歌手丙 - 雨后的城市", "05:34", 1},     {"Pianist - Nocturne in E flat", "03:37", 0},
+        {"歌手丁 - 远行", "04:40", 1},           {"歌手甲 - 灯火", "05:43", 1},
+        {"歌手乙 - 一路向北的火车", "03:46", 1}, {"歌手丙 - 城南旧事", "04:05", 1},
+        {"歌手丁 - 星期天", "03:58", 0},
     };
     int lineHeight = StyleUInt(c, "lineHeight");
     if (lineHeight <= 0)
@@ -212,7 +231,8 @@ void DrawTrackList(QPainter &p, const CComponentInfo &c, const QRect &rect)
     const StyleBox padding = StyleBoxValue(c, "padding");
     const int scroll = std::max(0, StyleInt(c, "vScrollBarWidth"));
     const QFont *font = StyleFont(c, "font");
-    const QFont *bold = GetFont(StyleText(c, "font"), font ? font->pixelSize() : 12, true, false, false);
+    const QFont *bold =
+        GetFont(StyleText(c, "font"), font ? font->pixelSize() : 12, true, false, false);
     const char *dots[] = {"iconLocalNormal", "iconOnlineNormal", "iconUrlNormal"};
     const QColor indexColor = StyleQColor(c, "indexColor", Qt::gray);
     p.save();
@@ -221,37 +241,44 @@ void DrawTrackList(QPainter &p, const CComponentInfo &c, const QRect &rect)
     for (int i = 0; i < int(std::size(rows)) && y < rect.bottom(); ++i, y += lineHeight) {
         const QRect row(rect.left(), y, rect.width() - scroll, lineHeight);
         const bool playing = i == 0;
-        const QColor back = playing ? StyleQColor(c, "highlightBackgroundColor")
-                                    : StyleQColor(c, (i % 2) ? "backgroundColorEven" : "backgroundColorOdd");
+        const QColor back =
+            playing ? StyleQColor(c, "highlightBackgroundColor")
+                    : StyleQColor(c, (i % 2) ? "backgroundColorEven" : "backgroundColorOdd");
         if (back.isValid())
             p.fillRect(row, back);
-        const QColor text = playing ? StyleQColor(c, "highlightTextColor") : StyleQColor(c, "textColorOdd", Qt::white);
+        const QColor text = playing ? StyleQColor(c, "highlightTextColor")
+                                    : StyleQColor(c, "textColorOdd", Qt::white);
         const QRect inner = row.adjusted(padding.left, 0, -padding.right, 0);
         p.setFont(playing ? *bold : *font);
         p.setPen(playing ? text : indexColor);
-        p.drawText(QRect(inner.left(), row.top(), 22, row.height()), Qt::AlignVCenter | Qt::AlignRight, QString::number(i + 1));
+        p.drawText(QRect(inner.left(), row.top(), 22, row.height()),
+                   Qt::AlignVCenter | Qt::AlignRight, QString::number(i + 1));
         p.setPen(text);
         p.drawText(QRect(inner.left() + 32, row.top(), inner.width() - 32 - 70, row.height()),
                    Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8(rows[i].name));
         p.setFont(*font);
         p.setPen(playing ? text : indexColor);
-        p.drawText(QRect(inner.right() - 64, row.top(), 44, row.height()), Qt::AlignVCenter | Qt::AlignRight,
-                   QString::fromUtf8(rows[i].time));
+        p.drawText(QRect(inner.right() - 64, row.top(), 44, row.height()),
+                   Qt::AlignVCenter | Qt::AlignRight, QString::fromUtf8(rows[i].time));
         if (CSkinImage *dot = StyleImage(c, QLatin1String(dots[rows[i].source])))
-            DrawImage(p, *dot, QRect(inner.right() - dot->Width(), row.center().y() - dot->Height() / 2 + 1, dot->Width(), dot->Height()), false);
+            DrawImage(p, *dot,
+                      QRect(inner.right() - dot->Width(), row.center().y() - dot->Height() / 2 + 1,
+                            dot->Width(), dot->Height()),
+                      false);
     }
     p.restore();
     DrawScrollBar(p, c, rect, 0.0, 0.55);
 }
 
-void DrawAlbumList(QPainter &p, const CComponentInfo &c, const QRect &rect, const QStringList &names, int selected)
-{
+void DrawAlbumList(QPainter &p, const CComponentInfo &c, const QRect &rect,
+                   const QStringList &names, int selected) {
     int lineHeight = StyleUInt(c, "lineHeight");
     if (lineHeight <= 0)
         lineHeight = 22;
     const StyleBox padding = StyleBoxValue(c, "padding");
     const QFont *font = StyleFont(c, "font");
-    const QFont *bold = GetFont(StyleText(c, "font"), font ? font->pixelSize() : 12, true, false, false);
+    const QFont *bold =
+        GetFont(StyleText(c, "font"), font ? font->pixelSize() : 12, true, false, false);
     const QColor back = StyleQColor(c, "backgroundColor");
     if (back.isValid())
         p.fillRect(rect, back);
@@ -262,28 +289,30 @@ void DrawAlbumList(QPainter &p, const CComponentInfo &c, const QRect &rect, cons
         if (i == selected)
             p.fillRect(row, StyleQColor(c, "highlightBackgroundColor"));
         p.setFont(i == selected ? *bold : *font);
-        p.setPen(i == selected ? StyleQColor(c, "highlightTextColor") : StyleQColor(c, "textColor"));
-        p.drawText(row.adjusted(padding.left, 0, -padding.right, 0), Qt::AlignVCenter | Qt::AlignLeft, names[i]);
+        p.setPen(i == selected ? StyleQColor(c, "highlightTextColor")
+                               : StyleQColor(c, "textColor"));
+        p.drawText(row.adjusted(padding.left, 0, -padding.right, 0),
+                   Qt::AlignVCenter | Qt::AlignLeft, names[i]);
     }
     p.restore();
 }
 
 // Sample check states so that both looks show up.
-bool SampleChecked(const CComponentInfo &c)
-{
-    static const QStringList on = {"toggle_lrc", "toggle_pl", "toggle_repeat", "rememberPassword", "eqEnable",
-                                   "deskLrcSkinA", "top"};
+bool SampleChecked(const CComponentInfo &c) {
+    static const QStringList on = {
+        "toggle_lrc",   "toggle_pl", "toggle_repeat", "rememberPassword", "eqEnable",
+        "deskLrcSkinA", "top"};
     return c.checked || on.contains(c.id);
 }
 
-void DrawComponent(QPainter &p, CComponentInfo &c, int width, int height)
-{
+void DrawComponent(QPainter &p, CComponentInfo &c, int width, int height) {
     if (c.IsHidden())
         return;
     if (c.resources.contains("sliderChannel")) {
         const QRect rect = ComputeItemRect(width, height, c, 0, 0);
         const bool eq = c.id.startsWith("eqSlider");
-        const double value = eq ? 0.5 + 0.3 * std::sin(c.id.right(1).toInt() * 0.9) : (c.id == "volumeComp" ? 0.7 : 0.68);
+        const double value = eq ? 0.5 + 0.3 * std::sin(c.id.right(1).toInt() * 0.9)
+                                : (c.id == "volumeComp" ? 0.7 : 0.68);
         DrawSlider(p, c, rect, value, c.id == "playSliderComp" ? 0.9 : 0.0);
         return;
     }
@@ -332,12 +361,14 @@ void DrawComponent(QPainter &p, CComponentInfo &c, int width, int height)
         const QRect rect = ComputeItemRect(width, height, c, 0, 0);
         QString text = StyleText(c, "text");
         if (text.isEmpty())
-            text = QStringLiteral("编辑精选了十首适合清晨听的歌，从轻柔的钢琴到温暖的民谣，陪你开始新的一天。");
+            text = QStringLiteral(
+                "编辑精选了十首适合清晨听的歌，从轻柔的钢琴到温暖的民谣，陪你开始新的一天。");
         DrawTextInBox(p, c, rect, text);
         return;
     }
     const ButtonLook look = ReadButtonLook(c);
-    const QRect rect = ComputeItemRect(width, height, c, ButtonNaturalSize(look).width(), ButtonNaturalSize(look).height());
+    const QRect rect = ComputeItemRect(width, height, c, ButtonNaturalSize(look).width(),
+                                       ButtonNaturalSize(look).height());
     if (rect.isEmpty())
         return;
     QString caption = StyleText(c, "text");
@@ -354,8 +385,7 @@ void DrawComponent(QPainter &p, CComponentInfo &c, int width, int height)
 
 // The desktop lyric line: gradient text with a glow outline, on the hover
 // background.
-void DrawDeskLyric(QPainter &p, const QRect &client, const QString &skinsDir)
-{
+void DrawDeskLyric(QPainter &p, const QRect &client, const QString &skinsDir) {
     const QImage unplayed(skinsDir + "common/desklrc/A_1.bmp");
     const QImage played(skinsDir + "common/desklrc/A_2.bmp");
     if (unplayed.isNull() || played.isNull())
@@ -365,7 +395,8 @@ void DrawDeskLyric(QPainter &p, const QRect &client, const QString &skinsDir)
     font.setBold(true);
     const QString text = QStringLiteral("阳光落在你的肩膀");
     const QFontMetrics metrics(font);
-    QImage mask(metrics.horizontalAdvance(text) + 8, metrics.height(), QImage::Format_ARGB32_Premultiplied);
+    QImage mask(metrics.horizontalAdvance(text) + 8, metrics.height(),
+                QImage::Format_ARGB32_Premultiplied);
     mask.fill(0);
     {
         QPainter mp(&mask);
@@ -378,21 +409,23 @@ void DrawDeskLyric(QPainter &p, const QRect &client, const QString &skinsDir)
     QImage colored = mask.convertToFormat(QImage::Format_ARGB32);
     const int sweep = int(colored.width() * 0.58);
     for (int y = 0; y < colored.height(); ++y) {
-        const QRgb u = unplayed.pixel(0, std::min(unplayed.height() - 1, y * unplayed.height() / colored.height()));
-        const QRgb pl = played.pixel(0, std::min(played.height() - 1, y * played.height() / colored.height()));
+        const QRgb u = unplayed.pixel(
+            0, std::min(unplayed.height() - 1, y * unplayed.height() / colored.height()));
+        const QRgb pl =
+            played.pixel(0, std::min(played.height() - 1, y * played.height() / colored.height()));
         for (int x = 0; x < colored.width(); ++x) {
             const int a = qAlpha(colored.pixel(x, y));
             const QRgb c = x <= sweep ? pl : u;
             colored.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), a));
         }
     }
-    const QPoint at(client.center().x() - colored.width() / 2, client.center().y() - colored.height() / 2);
+    const QPoint at(client.center().x() - colored.width() / 2,
+                    client.center().y() - colored.height() / 2);
     p.drawImage(at, glow);
     p.drawImage(at, colored);
 }
 
-void PaintComponents(QPainter &p, CLayoutInfo *layout, const QSize &size, const QString &skinsDir)
-{
+void PaintComponents(QPainter &p, CLayoutInfo *layout, const QSize &size, const QString &skinsDir) {
     if (!layout)
         return;
     for (CComponentInfo &c : layout->components)
@@ -403,8 +436,7 @@ void PaintComponents(QPainter &p, CLayoutInfo *layout, const QSize &size, const 
 
 // Renders one layout; the result has the window's size with the region's
 // outside transparent.
-QImage RenderLayout(int id, const QString &skinsDir)
-{
+QImage RenderLayout(int id, const QString &skinsDir) {
     PreviewDialog dialog(id);
     if (!dialog.Create())
         return QImage();
@@ -436,9 +468,9 @@ QImage RenderLayout(int id, const QString &skinsDir)
     return image;
 }
 
-QImage OnDesktop(const QImage &window, int margin = 16)
-{
-    QImage out(window.width() + 2 * margin, window.height() + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+QImage OnDesktop(const QImage &window, int margin = 16) {
+    QImage out(window.width() + 2 * margin, window.height() + 2 * margin,
+               QImage::Format_ARGB32_Premultiplied);
     out.fill(kDesktop);
     QPainter p(&out);
     p.drawImage(margin, margin, window);
@@ -447,8 +479,7 @@ QImage OnDesktop(const QImage &window, int margin = 16)
 
 // Main window with the lyric window docked below and the play list to the
 // right, as the player shows them together.
-QImage Scene(const QString &skinsDir)
-{
+QImage Scene(const QString &skinsDir) {
     const QImage main = RenderLayout(102, skinsDir);
     const QImage lyric = RenderLayout(106, skinsDir);
     const QImage list = RenderLayout(107, skinsDir);
@@ -456,7 +487,8 @@ QImage Scene(const QString &skinsDir)
         return QImage();
     const int margin = 20;
     const int leftHeight = main.height() + lyric.height();
-    QImage out(main.width() + list.width() + 2 * margin, std::max(leftHeight, list.height()) + 2 * margin,
+    QImage out(main.width() + list.width() + 2 * margin,
+               std::max(leftHeight, list.height()) + 2 * margin,
                QImage::Format_ARGB32_Premultiplied);
     out.fill(kDesktop);
     QPainter p(&out);
@@ -468,11 +500,11 @@ QImage Scene(const QString &skinsDir)
 
 }  // namespace
 
-int ShowWindow(int argc, char **argv)
-{
+int ShowWindow(int argc, char **argv) {
     QApplication app(argc, argv);
     if (argc < 5) {
-        fprintf(stderr, "usage: skinrender --show <skins folder> <skin> <layout id> [milliseconds]\n");
+        fprintf(stderr,
+                "usage: skinrender --show <skins folder> <skin> <layout id> [milliseconds]\n");
         return 2;
     }
     const QString skinsDir = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + "/";
@@ -487,8 +519,7 @@ int ShowWindow(int argc, char **argv)
     return app.exec();
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc > 1 && QByteArray(argv[1]) == "--show")
         return ShowWindow(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -520,7 +551,8 @@ int main(int argc, char **argv)
         const QImage scene = Scene(skinsDir);
         if (!scene.isNull() && scene.save(dir + "scene.png"))
             ++written;
-        printf("%s (%s): %zu layouts\n", qPrintable(skin.name), qPrintable(skin.title), LayoutIds().size());
+        printf("%s (%s): %zu layouts\n", qPrintable(skin.name), qPrintable(skin.title),
+               LayoutIds().size());
     }
     printf("%d images in %s\n", written, qPrintable(outDir));
     return written > 0 ? 0 : 1;

@@ -28,7 +28,8 @@ WmDemuxClass g_class = {kWmDemuxVersion, &OpenAsf};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int DllGetClassObject(const GUID *classId, void **classObject) {
+extern "C" __attribute__((visibility("default"))) int DllGetClassObject(const GUID *classId,
+                                                                        void **classObject) {
     if (!classId || !classObject)
         return E_POINTER;
     if (*classId != CLSID_WMFDemux)

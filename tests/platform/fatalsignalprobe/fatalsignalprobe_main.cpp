@@ -16,13 +16,13 @@
 #include <QFile>
 #include <QString>
 
-#include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <cstdlib>
 #include <mutex>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
