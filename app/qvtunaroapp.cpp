@@ -32,8 +32,8 @@ constexpr qint64 kMaxConfigBytes = 16LL * 1024 * 1024;
 
 // The account of the last line of "loginRem": the text before its first TAB.
 QString LastRememberedAccount(const QString &loginRemPath) {
-    QFile file(loginRemPath);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, loginRemPath))  // a FIFO would block the start
         return {};
     QString lastLine;
     // Bounded: a remembered-accounts list is a few lines.
