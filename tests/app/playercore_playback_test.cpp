@@ -260,7 +260,7 @@ TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
     const Case cases[] = {
         {0, false, 1, 0, true},    // single, no repeat: stops after the track
         {1, true, 3, 0, false},    // in order with repeat: wraps to the start
-        {2, false, -1, -1, true},  // shuffle without repeat: to the end of the order, then stops
+        {2, false, 2, -1, true},   // shuffle without repeat: every entry once, then stops
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode * 10 + c.repeat);
@@ -270,11 +270,7 @@ TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
         core->AddListener(&rec);
         core->Queue().SetEntries({ea.get(), eb.get()}, 0);
         core->PlayIndex(0);
-        // Shuffled, entry 0 may stand anywhere in the order: the tracks from
-        // its place to the end of the order play.
-        const int expectedPlays = c.playsBeforeCheck >= 0
-                                      ? c.playsBeforeCheck
-                                      : core->Queue().Size() - core->Queue().Position();
+        const int expectedPlays = c.playsBeforeCheck;
         auto plays = [&] { return std::count(rec.states.begin(), rec.states.end(), 5); };
         ASSERT_TRUE(Drive(
             *core, [&] { return plays() >= expectedPlays && (!c.idle || core->Idle()); }, 20000))
