@@ -258,9 +258,9 @@ TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
         bool idle;
     };
     const Case cases[] = {
-        {0, false, 1, 0, true},    // single, no repeat: stops after the track
-        {1, true, 3, 0, false},    // in order with repeat: wraps to the start
-        {2, false, 2, -1, true},   // shuffle without repeat: every entry once, then stops
+        {0, false, 1, 0, true},   // single, no repeat: stops after the track
+        {1, true, 3, 0, false},   // in order with repeat: wraps to the start
+        {2, false, 2, -1, true},  // shuffle without repeat: every entry once, then stops
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode * 10 + c.repeat);

@@ -43,24 +43,6 @@ void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Polls the engine every 100 ms until it reaches one of the final states;
-// records every state seen in order (repeats folded). Gives up after
-// timeoutMs.
-std::vector<int> PollUntilEnd(CDShowPlayerWrapper &engine, int timeoutMs) {
-    std::vector<int> seen;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const int state = engine.GetState();
-        if (seen.empty() || seen.back() != state)
-            seen.push_back(state);
-        if (state == Stopped || state == Error)
-            break;
-        Sleep(100);
-    }
-    return seen;
-}
-
 // Interleaved 16-bit stereo sine.
 std::vector<std::int16_t> Sine(double hz, int frames, double amplitude) {
     std::vector<std::int16_t> pcm(static_cast<size_t>(frames) * 2);

@@ -5,6 +5,7 @@
 #include "library/filekind.h"
 #include "playback/dshowplayerwrapper.h"
 #include "tests/common/testutil.h"
+#include "tests/playback/playbacktestutil.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -25,22 +26,6 @@ std::unique_ptr<CDShowPlayerWrapper> MakeEngine() {
 bool MakeToneWithFfmpeg(const QString &path) {
     return RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                               "sine=frequency=880:duration=1:sample_rate=48000", "-ac", "2", path});
-}
-
-// The states the engine passes through until it stops or fails.
-std::vector<int> PollUntilEnd(CDShowPlayerWrapper &engine, int timeoutMs) {
-    std::vector<int> seen;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        const int state = engine.GetState();
-        if (seen.empty() || seen.back() != state)
-            seen.push_back(state);
-        if (state == Stopped || state == Error)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return seen;
 }
 
 }  // namespace

@@ -47,5 +47,11 @@ struct TimedCommand {
 QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs,
                        const std::vector<TimedCommand> &commands = {});
 
+class CMediaCoreController;
+
+// Polls the engine until it stops or fails; every state seen in order
+// (repeats folded). Gives up after timeoutMs.
+std::vector<int> PollUntilEnd(CMediaCoreController &engine, int timeoutMs);
+
 // The "pos=" value of a status line, or -1.
 double PositionOf(const QString &line);

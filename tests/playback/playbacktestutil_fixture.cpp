@@ -1,11 +1,15 @@
 #include "tests/playback/playbacktestutil.h"
 
+#include "playback/mediacorecontroller.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 QvPlayResult RunQvPlay(const QStringList &args, int timeoutMs,
@@ -49,4 +53,19 @@ double PositionOf(const QString &line) {
     static const QRegularExpression pos(R"(pos=([0-9.]+))");
     auto match = pos.match(line);
     return match.hasMatch() ? match.captured(1).toDouble() : -1;
+}
+
+std::vector<int> PollUntilEnd(CMediaCoreController &engine, int timeoutMs) {
+    std::vector<int> seen;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        const int state = engine.GetState();
+        if (seen.empty() || seen.back() != state)
+            seen.push_back(state);
+        if (state == Stopped || state == Error)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return seen;
 }
