@@ -194,6 +194,9 @@ bool PlayerCore::PlayEntry(MusicEntry *entry) {
         SendListeningReport(entry);
         return true;
     }
+    // A file the engine cannot open will not open next time either.
+    entry->failures = MusicEntry::kMaxFailures - 1;
+    NoteFailure(entry);
     m_idle = true;
     return false;
 }
@@ -237,10 +240,25 @@ void PlayerCore::StopAll() {
 }
 
 void PlayerCore::Next() {
-    if (m_queue.Advance())
-        PlayEntry(m_queue.Current());
-    else
-        PlayEntry(nullptr);
+    // Entries that failed too often are passed over; when every entry has,
+    // playing stops instead of going round for ever.
+    for (int step = 0; step < m_queue.Size(); ++step) {
+        if (!m_queue.Advance())
+            break;
+        MusicEntry *next = m_queue.Current();
+        if (next && !next->Unplayable()) {
+            PlayEntry(next);
+            return;
+        }
+    }
+    PlayEntry(nullptr);
+}
+
+void PlayerCore::NoteFailure(MusicEntry *entry) {
+    if (!entry)
+        return;
+    ++entry->failures;
+    Broadcast(PlayerEvent(PlayerEventEntryUpdated, entry));
 }
 
 void PlayerCore::Previous() {
@@ -311,6 +329,10 @@ void PlayerCore::React(int state) {
             break;
         case Playing: {
             MusicEntry *current = m_queue.Current();
+            if (current && current->failures != 0) {
+                current->failures = 0;
+                Broadcast(PlayerEvent(PlayerEventEntryUpdated, current));
+            }
             const double seconds = m_engine ? m_engine->GetDuration() : 0.0;
             const int duration = static_cast<int>(seconds);
             if (current && seconds > 0 && duration != current->durationSec) {
@@ -321,6 +343,8 @@ void PlayerCore::React(int state) {
         }
         case Stopped:
         case Error:
+            if (state == Error)
+                NoteFailure(m_queue.Current());
             EndOfTrack(state);
             break;
         default:
@@ -341,7 +365,11 @@ void PlayerCore::EndOfTrack(int state) {
             return;
         }
         if (m_config->repeat) {
-            ReplayCurrent(false);
+            MusicEntry *current = m_queue.Current();
+            if (current && !current->Unplayable())
+                ReplayCurrent(false);
+            else
+                m_idle = true;
             return;
         }
     }
@@ -466,7 +494,13 @@ void PlayerCore::StartDownloadWorker(MusicEntry *entry) {
     }
     const MusicEntry copy = *entry;
     const QString target = DownloadTargetPath(copy);
-    m_workers->Start([shared = m_shared, copy, target, pair](CWorkerJob &job) {
+    // A track that failed before waits longer each time (1 s, 2 s, 4 s), so a
+    // list of unreachable addresses does not restart the downloader on every
+    // poll.
+    const int backOffMs = copy.failures > 0 ? std::min(1000 << (copy.failures - 1), 8000) : 0;
+    m_workers->Start([shared = m_shared, copy, target, pair, backOffMs](CWorkerJob &job) {
+        if (backOffMs > 0 && job.WaitCancelled(backOffMs))
+            return;
         RunDownloadJob(*shared, job, copy, target, pair);
     });
 }

@@ -178,6 +178,8 @@ private:
 
     void React(int state);
     void EndOfTrack(int state);
+    // One more failed attempt to play entry; its row is redrawn.
+    void NoteFailure(MusicEntry *entry);
     void SetPlayState(int state);
     void StartDownloadWorker(MusicEntry *entry);
     void StartLyricWorker(MusicEntry *entry, bool serviceFirst = false);

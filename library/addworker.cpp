@@ -1,5 +1,7 @@
 #include "library/addworker.h"
 
+#include "platform/regularfile.h"
+
 #include "library/entryfactory.h"
 #include "library/filekind.h"
 
@@ -72,6 +74,10 @@ AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job, const std::atomic<b
             if (cancelled())
                 break;
             RefreshEntry(*entry, false);
+            // A FIFO, a device or a vanished file is added, marked as one
+            // that cannot be played, rather than silently left out.
+            if (entry->type == kEntryLocalFile && !IsReadableRegularFile(entry->localPath))
+                entry->failures = MusicEntry::kMaxFailures;
             result.entries.push_back(std::move(entry));
         }
     }

@@ -35,6 +35,12 @@ struct MusicEntry {
     // Not stored in files.
     Album *album = nullptr;               // set by the album that owns the entry
     std::shared_ptr<const TagInfo> tags;  // tags last read from the file, if any
+    // Failed attempts to play the entry in a row (a file that cannot be
+    // opened, a download that fails); playing it resets the count.
+    int failures = 0;
+    static constexpr int kMaxFailures = 3;
+    // The entry failed too often: it is skipped and its row says so.
+    bool Unplayable() const { return failures >= kMaxFailures; }
 
     // author + " - " + name, or name alone when there is no author.
     QString DisplayName() const;

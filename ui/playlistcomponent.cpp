@@ -155,6 +155,12 @@ StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {
     cells[kColName].textColor = m_nameFont.color;
     cells[kColDuration].text = DurationText(entry->durationSec);
     cells[kColDuration].textColor = m_timeColor;
+    if (entry->Unplayable()) {
+        // Shown, dimmed and marked, never silently dropped.
+        cells[kColName].text += QStringLiteral("（无法播放）");
+        cells[kColName].textColor = m_indexColor;
+        cells[kColDuration].textColor = m_indexColor;
+    }
     if (playing)
         for (int c : {kColNumber, kColName, kColDuration}) {
             cells[size_t(c)].font = m_playingFont.font ? m_playingFont.font : cells[size_t(c)].font;

@@ -287,6 +287,37 @@ TEST_F(CorePlaybackTest, EndOfTrackPolicyByMode) {
     }
 }
 
+// An album of tracks that never download, played in order with repeat: each
+// is tried a few times, later tries after a growing pause, then it is
+// marked and passed over, and playing stops instead of going round for ever.
+TEST_F(CorePlaybackTest, TracksThatKeepFailingAreMarkedAndPlayingStops) {
+    DownloadBridgeOptions options;
+    options.installDir = m_dir.filePath("empty") + "/";  // no downloader program
+    QDir().mkpath(options.installDir);
+    options.socketPath = m_dir.filePath("none.sock");
+    options.freeSpaceMb = [](const QString &) { return qint64(1000); };
+    options.systemProxy = [] { return SystemProxy{}; };
+    m_bridge = std::make_unique<CDownloadBridge>(options);
+    auto a = EntryFromText("http://127.0.0.1:9/a.mp3", "A");
+    auto b = EntryFromText("http://127.0.0.1:9/b.mp3", "B");
+    auto core = MakeCore(1, true);
+    Recorder rec;
+    core->AddListener(&rec);
+    core->Queue().SetEntries({a.get(), b.get()}, 0);
+    core->PlayIndex(0);
+    ASSERT_TRUE(Drive(
+        *core, [&] { return a->Unplayable() && b->Unplayable() && core->Idle(); }, 60000))
+        << ::testing::PrintToString(rec.states);
+    EXPECT_EQ(a->failures, MusicEntry::kMaxFailures);
+    EXPECT_EQ(b->failures, MusicEntry::kMaxFailures);
+    // Nothing more is tried.
+    const size_t seen = rec.states.size();
+    Drive(
+        *core, [] { return false; }, 1500);
+    EXPECT_EQ(rec.states.size(), seen);
+    core->RemoveListener(&rec);
+}
+
 TEST_F(CorePlaybackTest, ADownloaderThatCannotStartFailsTheTrack) {
     // An install folder without the downloader program.
     DownloadBridgeOptions options;

@@ -17,6 +17,8 @@
 #include "ui/playlistmenus.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -354,6 +356,24 @@ TEST_F(PlayListTest, ContextMenuFollowsSelectionAndClipboard) {
     menu = m_window->PreparedTrackMenu();
     EXPECT_TRUE(menu->FindItem(kCmdDelete)->isEnabled());
     EXPECT_FALSE(menu->FindItem(kCmdProperties)->isEnabled());
+}
+
+// A FIFO or a file that is gone is added as a row that says it cannot be
+// played, never silently left out.
+TEST_F(PlayListTest, FilesThatCannotBePlayedGetMarkedRows) {
+    QStringList paths = MakeFiles("marked", {"fine.mp3"});
+    const QString fifo = m_dir.filePath("marked/stream.mp3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    paths << fifo << m_dir.filePath("marked/gone.mp3");
+    ASSERT_TRUE(m_window->AddPaths(paths, false));
+    ASSERT_TRUE(WaitForAdd());
+    ASSERT_EQ(Tracks()->RowCount(), 3);
+    const auto marked = [this](int row) {
+        return Tracks()->Cell(row, CPlayListComponent::kColName)->text.contains("无法播放");
+    };
+    EXPECT_FALSE(marked(0));
+    EXPECT_TRUE(marked(1));
+    EXPECT_TRUE(marked(2));
 }
 
 TEST_F(PlayListTest, PlayingARowMakesItsAlbumPlayAndMarksTheRow) {
