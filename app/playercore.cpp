@@ -2,6 +2,7 @@
 
 #include "library/albumstore.h"
 #include "library/entryfactory.h"
+#include "lyrics/lrcindex.h"
 #include "net/downloadbridge.h"
 #include "platform/messagebox.h"
 #include "platform/network.h"
@@ -542,7 +543,7 @@ void PlayerCore::RunDownloadJob(WorkerShared &shared, CWorkerJob &job, const Mus
 }
 
 void PlayerCore::StartLyricWorker(MusicEntry *entry, bool serviceFirst) {
-    if (!entry || !IsNetworkAlive(GlobalIni().serverHost))
+    if (!entry)
         return;
     RequestPair pair;
     {
@@ -550,12 +551,26 @@ void PlayerCore::StartLyricWorker(MusicEntry *entry, bool serviceFirst) {
         m_shared->lyricRequest.Next();
         pair = m_shared->lyricRequest;
     }
-    const QString name = entry->name, author = entry->author, onlineLrc = entry->onlineLrc;
+    // The job works on a copy: the entry belongs to this thread.
+    auto track = std::make_shared<MusicEntry>();
+    track->name = entry->name;
+    track->author = entry->author;
+    track->localPath = entry->localPath;
+    track->onlineLrc = entry->onlineLrc;
+    const QString serviceHost = GlobalIni().serverHost;
     // The job only carries `this` into its posted result, which runs on this
     // thread while the core exists.
     m_workers->Start(
-        [this, shared = m_shared, pair, name, author, onlineLrc, serviceFirst](CWorkerJob &job) {
-            const QString path = shared->services->FindLyric(name, author, onlineLrc, serviceFirst);
+        [this, shared = m_shared, pair, track, serviceFirst, serviceHost](CWorkerJob &job) {
+            // A lyric on disk needs no network: the index, then the file beside
+            // the track. A forced fetch (serviceFirst) goes to the service only.
+            QString path;
+            if (serviceFirst || !FindLyricFile(*track, &path)) {
+                path.clear();
+                if (IsNetworkAlive(serviceHost))
+                    path = shared->services->FindLyric(track->name, track->author, track->onlineLrc,
+                                                       serviceFirst);
+            }
             if (path.isEmpty() || job.Cancelled() || !shared->LyricCurrent(pair))
                 return;
             job.Post([this, pair, path] { OnLyricFound(pair, path); });

@@ -43,14 +43,16 @@ struct TrackDownloadAddresses {
 
 // What the core asks of the online service and the lyric finder. Every
 // call runs on a worker thread. This base does nothing (no service): online
-// tracks are then fetched from their own address, no lyric is found and no
-// listening is reported.
+// tracks are then fetched from their own address, only local lyrics are
+// found and no listening is reported.
 class CPlayerServices {
 public:
     virtual ~CPlayerServices() = default;
     // The track's download addresses; false when the call failed.
     virtual bool GetDownloadAddresses(const MusicEntry &entry, TrackDownloadAddresses &out);
-    // A lyric file for the track (found locally or downloaded); empty: none.
+    // A lyric file for the track from the service (downloaded and stored);
+    // empty: none. The core has looked for a local lyric before, unless
+    // serviceFirst (a forced fetch) is set. Called only while the network is up.
     virtual QString FindLyric(const QString &name, const QString &author, const QString &onlineLrc,
                               bool serviceFirst);
     // Tells the service the signed-in user listened to the track.

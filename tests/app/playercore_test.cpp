@@ -117,6 +117,41 @@ TEST_F(PlayerCoreTest, LyricResultsArriveAsCopiesOnThisThreadAndStaleOnesAreDrop
     EXPECT_EQ(listener.lyrics, (std::vector<QString>{"/lyrics/a.lrc", "/lyrics/c.lrc"}));
 }
 
+TEST_F(PlayerCoreTest, ALyricBesideTheTrackIsFoundFirstAndWithoutTheNetwork) {
+    const QString track = m_dir.filePath("music/song.mp3");
+    const QString lyric = m_dir.filePath("music/song.lrc");
+    ASSERT_TRUE(WriteFileBytes(lyric, "[00:01.00]x\n"));
+    const struct {
+        const char *network;
+        QString localPath;
+        QString found;
+    } cases[] = {
+        {"down", track, lyric},
+        {"up", track, lyric},  // before the service is asked
+        {"up", m_dir.filePath("music/other.mp3"), "/lyrics/song.lrc"},
+        {"down", m_dir.filePath("music/other.mp3"), QString()},
+    };
+    const QByteArray oldNetwork = qgetenv("QVTUNARO_NETWORK");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.localPath.toStdString() + " network " + c.network);
+        qputenv("QVTUNARO_NETWORK", c.network);
+        m_core = MakeCore(std::make_unique<LyricService>(std::make_shared<LyricServiceState>()));
+        LyricRecorder listener;
+        m_core->AddListener(&listener);
+        MusicEntry entry = OnlineEntry("song");
+        entry.localPath = c.localPath;
+        m_core->PlayEntry(&entry);
+        ASSERT_TRUE(m_core->WaitWorkersIdle(10000));
+        const size_t expected = c.found.isEmpty() ? 0 : 1;
+        EXPECT_TRUE(WaitFor([&] { return listener.lyrics.size() == expected; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listener.lyrics,
+                  expected ? std::vector<QString>{c.found} : std::vector<QString>{});
+        m_core->RemoveListener(&listener);
+    }
+    qputenv("QVTUNARO_NETWORK", oldNetwork);
+}
+
 TEST_F(PlayerCoreTest, DestroyingTheCoreWithAStuckWorkerReturnsWithinTheBound) {
     NetworkUp network;
     auto state = std::make_shared<LyricServiceState>();
