@@ -179,6 +179,10 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
         if (m_core->Config().showLrc)
             OnCommand(kIdToggleLrc);
     });
+    m_lyric->SetDesktopLyricsHooks({[this] { return m_core->Config().deskLrcMode != 0; },
+                                    [this](bool on) { SetDesktopLyrics(on); },
+                                    [this] { return m_deskLrcLocked; },
+                                    [this](bool locked) { SetDesktopLyricsLocked(locked); }});
     m_playList = std::make_unique<CPlayListDlg>(m_core, m_store, this);
     const QRect listRect = UsableRect(config.plDlgRect);
     if (!m_playList->Init(listRect))
@@ -614,6 +618,15 @@ void CQvTunaroDlg::AddWindowCommands() {
         toggle.hotKeys = {satellite.key};
         m_commands->Add(toggle);
     }
+    Command desktop = MakeCommand(kMenuDesktopLyrics, QStringLiteral("显示桌面歌词"),
+                                  [this] { SetDesktopLyrics(m_core->Config().deskLrcMode == 0); });
+    desktop.checked = [&config] { return config.deskLrcMode != 0; };
+    m_commands->Add(desktop);
+    Command lock = MakeCommand(kMenuLockDesktopLyrics, QStringLiteral("锁定桌面歌词"),
+                               [this] { SetDesktopLyricsLocked(!m_deskLrcLocked); });
+    lock.checked = [this] { return m_deskLrcLocked; };
+    lock.enabled = [&config] { return config.deskLrcMode != 0; };
+    m_commands->Add(lock);
     Command mini = MakeCommand(kMenuMiniMode, QStringLiteral("迷你模式"),
                                [this, &config] { SetMiniMode(config.miniMode == 0); });
     mini.checked = [&config] { return config.miniMode != 0; };
@@ -751,6 +764,18 @@ void CQvTunaroDlg::SetVolume(int volume) {
 void CQvTunaroDlg::SetPlayMode(int mode) {
     m_core->Config().playMode = mode;
     m_core->Queue().SetRandom(mode == 2);
+}
+
+// The desktop lyric window itself comes with its own change; until then the
+// choice is only remembered.
+void CQvTunaroDlg::SetDesktopLyrics(bool on) {
+    m_core->Config().deskLrcMode = on ? 1 : 0;
+    if (m_lyric)
+        m_lyric->RefreshButtons();
+}
+
+void CQvTunaroDlg::SetDesktopLyricsLocked(bool locked) {
+    m_deskLrcLocked = locked;
 }
 
 void CQvTunaroDlg::ToggleSatellite(int &flag, int buttonId) {

@@ -138,6 +138,12 @@ public:
     void OnPlayState(int state) override;
     void OnListsReloaded() override;
 
+    // Desktop lyrics on or off (deskLrcMode), from the lyric window's
+    // "desk" button and menu and from the main menu.
+    void SetDesktopLyrics(bool on);
+    bool DesktopLyricsLocked() const { return m_deskLrcLocked; }
+    void SetDesktopLyricsLocked(bool locked);
+
     // The controls (for the window's own tests and the satellite windows).
     CStyleButton *Button(int id) const;
     CLyricDlg *LyricWindow() const { return m_lyric.get(); }
@@ -224,6 +230,7 @@ private:
     QBasicTimer m_liveTimer;  // timer 102, one shot
     bool m_liveDue = false;
     bool m_notStarted = true;
+    bool m_deskLrcLocked = false;
     const std::vector<CSkinInfo> *m_skins = nullptr;
     CStylePopupMenu *m_menu = nullptr;
     CStyleDropTarget *m_drop = nullptr;

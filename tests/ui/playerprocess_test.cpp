@@ -362,3 +362,90 @@ TEST_F(PlayerUnderXvfbTest, PlaysHandedOverTracksAloudAndRemembersThemAcrossStar
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_EQ(SavedVolume(), 85);
 }
+
+namespace {
+
+// How many separate marks the highlighted lyric line has along its middle
+// (the dark skin's highlight is a bright green-blue; the other lines are
+// grey); 0 when no line is highlighted.
+int HighlightedMarks(const QImage &image) {
+    const auto lit = [&](int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        return qGreen(p) > 150 && qGreen(p) - qRed(p) > 50;
+    };
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (lit(x, y))
+                box |= QRect(x, y, 1, 1);
+    if (box.isEmpty())
+        return 0;
+    int marks = 0;
+    bool inMark = false;
+    for (int x = box.left(); x <= box.right(); ++x) {
+        const bool on = lit(x, box.center().y());
+        marks += on && !inMark;
+        inMark = on;
+    }
+    return marks;
+}
+
+}  // namespace
+
+// A track with a lyric beside it: the lyric window below the main window
+// highlights the line that is sung, and moves on to the next one in time.
+TEST_F(PlayerUnderXvfbTest, TheLyricWindowHighlightsTheLineThatPlays) {
+    ASSERT_TRUE(WriteConfig("<showLive>0</showLive><showPl>0</showPl><showLrc>1</showLrc>"));
+    const QString mp3 = m_root.filePath("sung.mp3");
+    ASSERT_TRUE(MakeTone(mp3, 40, 440));
+    // Line i (every 4 s from 1 s) is i + 1 squares, so a screenshot tells
+    // which line is lit.
+    QByteArray lyric;
+    for (int i = 0; i < 9; ++i)
+        lyric += QString::asprintf("[00:%02d.00]", 1 + 4 * i).toUtf8() +
+                 QStringList(i + 1, QStringLiteral("■")).join(QStringLiteral("   ")).toUtf8() +
+                 "\n";
+    ASSERT_TRUE(WriteFileBytes(m_root.filePath("sung.lrc"), lyric));
+
+    ASSERT_FALSE(StartPlayer().isEmpty());
+    QString lyricWindow;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            lyricWindow = XdoTool({"search", "--onlyvisible", "--name", QStringLiteral("^歌词$")})
+                              .section('\n', 0, 0);
+            return !lyricWindow.isEmpty();
+        },
+        10000));
+    const QString geometry = XdoTool({"getwindowgeometry", lyricWindow});
+    const QRegularExpressionMatch at =
+        QRegularExpression("Position: (\\d+),(\\d+).*Geometry: (\\d+)x(\\d+)",
+                           QRegularExpression::DotMatchesEverythingOption)
+            .match(geometry);
+    ASSERT_TRUE(at.hasMatch()) << qPrintable(geometry);
+    // The lyric area of the layout: 12 pixels in, 34 from the top.
+    const QRect area(at.captured(1).toInt() + 12, at.captured(2).toInt() + 34,
+                     at.captured(3).toInt() - 24, at.captured(4).toInt() - 46);
+
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    second.start(m_install + "QvTunaro", {"-play", mp3});
+    ASSERT_TRUE(second.waitForFinished(15000));
+
+    int first = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            first = HighlightedMarks(Screenshot("first").copy(area));
+            return first > 0;
+        },
+        20000));
+    int next = first;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            next = HighlightedMarks(Screenshot("next").copy(area));
+            return next != first;
+        },
+        15000));
+    EXPECT_EQ(next, first + 1);
+    m_player.terminate();
+    ASSERT_TRUE(m_player.waitForFinished(15000));
+}

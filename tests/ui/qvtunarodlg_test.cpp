@@ -543,9 +543,9 @@ TEST_F(MainWindowTest, EveryMenuItemButtonHotKeyAndBusRequestRunsACommandOfTheTa
         }
     };
     walk(m_window->MainMenuItems(), walk);
-    // A menu id the table lacks would drop its item: the 39 program items
+    // A menu id the table lacks would drop its item: the 41 program items
     // and the skins are all there.
-    EXPECT_EQ(items, 39 + int(catalog.size()));
+    EXPECT_EQ(items, 41 + int(catalog.size()));
 
     // The hot keys of the settings page and the command each runs.
     const std::pair<int, int> hotKeys[] = {

@@ -197,7 +197,7 @@ TEST_F(SatelliteTest, LyricWindowPaintsItsMessageCentredInTheLyricLook) {
     lyric.SetCloseHandler([&] { ++closed; });
     lyric.Button("close")->Click();
     EXPECT_EQ(closed, 1);
-    EXPECT_FALSE(lyric.Button("desk")->isEnabled());
+    EXPECT_TRUE(lyric.Button("desk")->isEnabled());
 
     // A new track shows its name until a lyric comes.
     SetCurrentEntry();
@@ -220,7 +220,8 @@ TEST_F(SatelliteTest, LyricWindowPaintsItsMessageCentredInTheLyricLook) {
     const QRect ink = InkBox(image.copy(0, 20, image.width(), image.height() - 40));
     ASSERT_FALSE(ink.isEmpty());
     EXPECT_NEAR(ink.center().x(), area->width() / 2, 3);
-    EXPECT_NEAR(ink.center().y() + 20, area->height() / 2, 4);
+    // Centred in the row at the middle of the lines the area holds.
+    EXPECT_NEAR(ink.center().y() + 20, area->height() / 2, lyric.Look().LineHeight() / 2 + 2);
     bool red = false;
     for (int x = ink.left(); x <= ink.right() && !red; ++x)
         red = QColor(image.pixel(x, ink.center().y() + 20)).red() > 200;
