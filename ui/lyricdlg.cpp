@@ -219,6 +219,7 @@ private:
 CLyricDlg::CLyricDlg(PlayerCore *core, QWidget *parentWindow)
     : CAbstractMusicEventDialog(106, parentWindow),
       m_core(core),
+      m_mainWindow(parentWindow),
       m_message(ProductName()),
       m_area(new Area(this)) {
     for (const char *id : {"title", "close", "top", "desk"})
@@ -550,7 +551,8 @@ void CLyricDlg::AssociateLocalFile() {
         m_chooseFile ? m_chooseFile()
                      : QFileDialog::getOpenFileName(this, QStringLiteral("关联本地歌词"), QString(),
                                                     QStringLiteral("歌词文件 (*.lrc)"));
-    if (!path.isEmpty() && RegisterLyricFile(*entry, path))
+    if (!path.isEmpty() &&
+        RegisterLyricFile(*entry, path, m_index ? *m_index : CLrcIndex::Instance()))
         OnLyricReady(path);
 }
 
@@ -599,6 +601,8 @@ void CLyricDlg::ApplyOnlyContent() {
     m_area->update();
 }
 
+// Leaving the top also lowers this window below a main window that is kept
+// on top itself, so that one is raised again.
 void CLyricDlg::ApplyOnTop() {
     const bool onTop = m_core && m_core->Config().lrcOnTop != 0;
     if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
@@ -607,6 +611,8 @@ void CLyricDlg::ApplyOnTop() {
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
     if (visible)
         show();
+    if (!onTop && m_mainWindow && m_core->Config().onTop)
+        m_mainWindow->raise();
 }
 
 // The user's lyric settings when the look is customised or the skin has no

@@ -16,11 +16,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
 
 class PlayerCore;
+class CLrcIndex;
 class CStylePopupMenu;
 struct CSkinImage;
 struct MenuItemInfo;
@@ -111,6 +113,8 @@ public:
     void SetLyricFileChooser(std::function<QString()> chooser) {
         m_chooseFile = std::move(chooser);
     }
+    // The index "关联本地歌词" registers in (tests); the process's by default.
+    void SetLyricIndex(CLrcIndex *index) { m_index = index; }
 
     void ArrangeComponents(bool first, bool restyle) override;
     void OnPlayTick() override;
@@ -181,6 +185,7 @@ private:
     bool DesktopLyricsShown() const;
 
     PlayerCore *m_core;
+    QPointer<QWidget> m_mainWindow;
     CLrcDocument m_document;
     QString m_message;
     double m_displayPosition = 0;
@@ -194,6 +199,7 @@ private:
     bool m_reportAllowed = false;
     std::function<void()> m_onClose;
     std::function<QString()> m_chooseFile;
+    CLrcIndex *m_index = nullptr;
     DesktopLyricsHooks m_desktop;
     CStyleButtonSet m_buttons;
     Area *m_area;

@@ -7,6 +7,7 @@
 #include "app/playercore.h"
 #include "app/playstate.h"
 #include "library/musicentry.h"
+#include "lyrics/lrcindex.h"
 #include "platform/codepage.h"
 #include "platform/messagebox.h"
 #include "playback/dshowplayerwrapper.h"
@@ -372,8 +373,13 @@ TEST_F(LyricWindowTest, ContextMenuFollowsTheLyricTheModesAndTheDesktopLyrics) {
     // Associating a file registers it for the track and shows it.
     const QString chosen = m_dir.filePath("chosen.lrc");
     ASSERT_TRUE(WriteFileBytes(chosen, "[00:00.50]chosen\n"));
+    CLrcIndex index(m_dir.filePath("config/lyrics.xml"), QString());
+    m_lyric->SetLyricIndex(&index);
     m_lyric->SetLyricFileChooser([&] { return chosen; });
     m_lyric->OnCommand(kLrcMenuAssociate);
     EXPECT_EQ(m_lyric->LyricPath(), chosen);
     EXPECT_EQ(m_lyric->Document().Lines()[0].text, "chosen");
+    QString registered;
+    EXPECT_TRUE(index.Lookup(LyricKey(QString(), "menu"), &registered));
+    EXPECT_EQ(registered, chosen);
 }
