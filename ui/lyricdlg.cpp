@@ -578,11 +578,15 @@ void CLyricDlg::UpdateOnlyContentMask() {
         return;
     const QColor key =
         m_look.backgroundColor.isValid() ? m_look.backgroundColor : QColor(Qt::black);
-    QRegion text(QBitmap::fromImage(frame.createMaskFromColor(key.rgb(), Qt::MaskOutColor)));
+    QRegion text(QBitmap::fromImage(frame.createMaskFromColor(key.rgb(), Qt::MaskInColor)));
     // An empty mask would show the whole window: keep one pixel instead.
     if (text.isEmpty())
         text = QRegion(0, 0, 1, 1);
-    setMask(text.translated(m_area->pos()));
+    // Setting a mask exposes the window again: only a changed one is set,
+    // or every frame would paint the next.
+    text.translate(m_area->pos());
+    if (text != mask())
+        setMask(text);
 }
 
 void CLyricDlg::ApplyOnlyContent() {

@@ -367,6 +367,13 @@ TEST_F(LyricWindowTest, ContextMenuFollowsTheLyricTheModesAndTheDesktopLyrics) {
     // Only the text: the buttons go and the window is cut to the text.
     m_lyric->OnCommand(kLrcMenuOnlyContent);
     EXPECT_FALSE(m_lyric->Button("close")->isVisible());
+    const QRect area = m_lyric->LyricArea()->geometry();
+    ASSERT_TRUE(WaitFor([&] { return area.contains(m_lyric->mask().boundingRect()); }, 5000));
+    int shown = 0;
+    for (const QRect &r : m_lyric->mask())
+        shown += r.width() * r.height();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, area.width() * area.height() / 4);
     m_lyric->OnCommand(kLrcMenuOnlyContent);
     EXPECT_TRUE(m_lyric->Button("close")->isVisible());
 
