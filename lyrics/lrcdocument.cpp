@@ -2,8 +2,8 @@
 
 #include "platform/atomicfile.h"
 #include "platform/codepage.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -15,6 +15,8 @@
 namespace {
 
 constexpr double kTimeEpsilon = 1e-6;
+// Far more than any lyric: a larger file is not one.
+constexpr qint64 kMaxLyricBytes = 4 * 1024 * 1024;
 // A last word whose end nothing marks (the last line, or a next line that
 // starts no later) is swept over this long.
 constexpr double kLastWordSeconds = 1.0;
@@ -162,12 +164,12 @@ bool CLrcDocument::Load(const QString &path, int codePage) {
     if (path.isEmpty())
         return false;
     Clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO or device named like a lyric must not block the window, nor
+    // may a huge file fill the memory.
+    const std::optional<QByteArray> read = ReadRegularFile(path, kMaxLyricBytes);
+    if (!read || read->isEmpty())
         return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        return false;
+    const QByteArray &bytes = *read;
     m_path = path;
     const Decoded decoded = DecodeLyricBytes(bytes, codePage);
     m_codePage = decoded.codePage;

@@ -7,7 +7,9 @@
 #include "tests/common/testutil.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
@@ -93,6 +95,13 @@ TEST(LrcDocument, ReadsInformationTagsAndRefusesWhatCannotBeRead) {
     EXPECT_FALSE(doc.Load(dir.filePath("missing.lrc")));
     EXPECT_TRUE(doc.Title().isEmpty());
     EXPECT_FALSE(LoadText(doc, dir, QByteArray(), 0, "empty.lrc"));
+    EXPECT_EQ(doc.LineCount(), 0);
+    // Neither a FIFO (which would block) nor a file far too large for a lyric.
+    const QString fifo = dir.filePath("fifo.lrc");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(doc.Load(fifo));
+    EXPECT_FALSE(
+        LoadText(doc, dir, "[00:01.00]x\n" + QByteArray(5 * 1024 * 1024, ' '), 0, "huge.lrc"));
     EXPECT_EQ(doc.LineCount(), 0);
 }
 
