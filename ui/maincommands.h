@@ -64,6 +64,8 @@ enum MainMenuCommand {
     kMenuAbout = 33009,
     kMenuEqualiser = 33017,
     kMenuVisualiserOff = 33018,
+    kMenuDesktopLyrics = 33019,
+    kMenuLockDesktopLyrics = 33020,
 };
 
 // First menu id of the skin list (skin number = id - kSkinMenuBase).

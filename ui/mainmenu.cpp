@@ -102,8 +102,9 @@ std::vector<MenuItemInfo> BuildMainMenu(const CCommandTable &commands, const Mai
     menu.push_back(MenuBuilder::SubMenu(
         QStringLiteral("播放模式"),
         b.Items({kMenuModeSingle, kMenuModeInOrder, kMenuModeShuffle, kSeparator, kMenuRepeat})));
-    for (MenuItemInfo &item : b.Items({kSeparator, kMenuToggleLyric, kMenuTogglePlayList,
-                                       kMenuToggleLive, kMenuMiniMode, kMenuOnTop}))
+    for (MenuItemInfo &item :
+         b.Items({kSeparator, kMenuToggleLyric, kMenuDesktopLyrics, kMenuLockDesktopLyrics,
+                  kMenuTogglePlayList, kMenuToggleLive, kMenuMiniMode, kMenuOnTop}))
         menu.push_back(std::move(item));
     menu.push_back(MenuBuilder::SubMenu(
         QStringLiteral("频谱显示"), b.Items({kMenuSpectrum, kMenuWaveform, kMenuVisualiserOff})));

@@ -14,6 +14,7 @@
 #include "skin/styleslider.h"
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
+#include "ui/desktoplrcdlg.h"
 #include "ui/hotkeylistener.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
@@ -278,7 +279,8 @@ void CQvTunaroDlg::ApplySatellites() {
     const AppConfig &config = m_core->Config();
     const bool main = isVisible() && !isMinimized() && !config.miniMode;
     SetWindowShown(m_playList.get(), main && config.showPl);
-    SetWindowShown(m_lyric.get(), main && config.showLrc);
+    SetWindowShown(m_lyric.get(), main && config.showLrc && !config.deskLrcMode);
+    ApplyDesktopLyrics();
     SetWindowShown(m_live.get(), main && config.showLive && !m_liveDue);
 }
 
@@ -296,6 +298,65 @@ void CQvTunaroDlg::SetWindowShown(CAbstractLayoutDialog *window, bool shown) {
     window->setWindowFlag(Qt::WindowStaysOnTopHint, m_core->Config().onTop != 0);
     window->show();
     m_everShown.insert(window);
+}
+
+// Desktop lyrics float over the desktop on their own: they stay while
+// the player is in the tray or in mini mode.
+void CQvTunaroDlg::ApplyDesktopLyrics() {
+    const AppConfig &config = m_core->Config();
+    const bool shown = config.showLrc && config.deskLrcMode;
+    if (shown && !BuildDesktopLyrics())
+        return;
+    if (!m_desktopLrc || m_desktopLrc->isVisible() == shown)
+        return;
+    if (shown) {
+        m_desktopLrc->Refresh();
+        m_desktopLrc->show();
+        m_desktopLrc->raise();
+    } else {
+        m_desktopLrc->hide();
+    }
+}
+
+bool CQvTunaroDlg::BuildDesktopLyrics() {
+    if (m_desktopLrc)
+        return true;
+    auto window = std::make_unique<CQvDesktopLrcDlg>(m_core);
+    if (!window->Init())
+        return false;
+    CQvDesktopLrcDlg::Handlers handlers;
+    handlers.notice = [this](const QString &title, const QString &text) {
+        ShowNotice(title, text);
+    };
+    handlers.resume = [this] { SetDesktopLyrics(false); };
+    handlers.close = [this] { OnCommand(kIdToggleLrc); };
+    window->SetHandlers(std::move(handlers));
+    m_desktopLrc = std::move(window);
+    return true;
+}
+
+void CQvTunaroDlg::SetDesktopLyrics(bool on) {
+    AppConfig &config = m_core->Config();
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (on && where && where->depth() < 24) {
+        ShowNotice(QStringLiteral("桌面歌词提示"),
+                   QStringLiteral("计算机显示的颜色质量过低，无法使用桌面歌词。\r\n"
+                                  "建议你设置颜色质量为32位。"));
+        on = false;
+    }
+    if (on && !BuildDesktopLyrics())
+        on = false;
+    config.deskLrcMode = on ? 1 : 0;
+    // Turning them on shows them, whatever the lyrics button said.
+    if (on && !config.showLrc) {
+        config.showLrc = 1;
+        Button(kIdToggleLrc)->SetChecked(true);
+    }
+    ApplySatellites();
+}
+
+void CQvTunaroDlg::ShowNotice(const QString &title, const QString &text) {
+    PostWindowMessage(m_target, WM_SHOW_BALLOON, 0, MakePayload(BalloonText{title, text}));
 }
 
 QRect CQvTunaroDlg::WorkArea() const {
@@ -416,6 +477,8 @@ void CQvTunaroDlg::SetMiniMode(bool on) {
 
 void CQvTunaroDlg::StoreWindowRects() {
     AppConfig &config = m_core->Config();
+    if (m_desktopLrc)
+        m_desktopLrc->StoreRect();
     const std::pair<QWidget *, ConfigRect *> windows[] = {
         {m_lyric.get(), &config.lrcDlgRect},
         {m_playList.get(), &config.plDlgRect},
@@ -614,6 +677,19 @@ void CQvTunaroDlg::AddWindowCommands() {
         toggle.hotKeys = {satellite.key};
         m_commands->Add(toggle);
     }
+    Command desktop = MakeCommand(kMenuDesktopLyrics, QStringLiteral("显示桌面歌词"),
+                                  [this, &config] { SetDesktopLyrics(config.deskLrcMode == 0); });
+    desktop.checked = [&config] { return config.deskLrcMode != 0; };
+    m_commands->Add(desktop);
+    Command lock = MakeCommand(kMenuLockDesktopLyrics, QStringLiteral("锁定桌面歌词"), [this] {
+        if (m_desktopLrc->IsLocked())
+            m_desktopLrc->Unlock();
+        else
+            m_desktopLrc->Lock();
+    });
+    lock.enabled = [this, &config] { return config.deskLrcMode != 0 && m_desktopLrc != nullptr; };
+    lock.checked = [this] { return m_desktopLrc && m_desktopLrc->IsLocked(); };
+    m_commands->Add(lock);
     Command mini = MakeCommand(kMenuMiniMode, QStringLiteral("迷你模式"),
                                [this, &config] { SetMiniMode(config.miniMode == 0); });
     mini.checked = [&config] { return config.miniMode != 0; };

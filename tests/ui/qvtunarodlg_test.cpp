@@ -24,6 +24,7 @@
 #include "platform/mpris.h"
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
+#include "ui/desktoplrcdlg.h"
 #include "ui/hotkeylistener.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
@@ -490,6 +491,44 @@ TEST_F(MainWindowTest, WebCommandsLookUpTheirEntriesAndPlayFromThePreviewAlbum) 
     m_core->Stop();
 }
 
+// Desktop lyrics take the lyric window's place: the lyrics button and the
+// menu switch them, they stay when the player goes to the tray, locking
+// lets the mouse through until Ctrl+Alt+U, and turning them off brings the
+// lyric window back.
+TEST_F(MainWindowTest, DesktopLyricsReplaceTheLyricWindow) {
+    CLyricDlg *lyric = m_window->LyricWindow();
+    EXPECT_FALSE(m_window->DesktopLyrics());
+    m_window->OnCommand(kMenuDesktopLyrics);
+    CQvDesktopLrcDlg *desk = m_window->DesktopLyrics();
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(Config().deskLrcMode, 1);
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_FALSE(lyric->isVisible());
+
+    m_window->OnCommand(kIdToggleLrc);
+    EXPECT_FALSE(desk->isVisible());
+    EXPECT_FALSE(lyric->isVisible());
+    m_window->OnCommand(kIdToggleLrc);
+    EXPECT_TRUE(desk->isVisible());
+    m_window->MinimiseToTray();
+    EXPECT_TRUE(desk->isVisible());
+    m_window->ShowPlayer();
+
+    m_window->OnCommand(kMenuLockDesktopLyrics);
+    EXPECT_TRUE(desk->IsLocked());
+    EXPECT_TRUE(desk->windowFlags() & Qt::WindowTransparentForInput);
+    emit desk->HotKeys()->activated(kDesktopLrcUnlockHotKey);
+    EXPECT_TRUE(WaitFor([&] { return !desk->IsLocked(); }));
+    EXPECT_TRUE(desk->isVisible());
+
+    m_window->OnCommand(kMenuDesktopLyrics);
+    EXPECT_EQ(Config().deskLrcMode, 0);
+    EXPECT_FALSE(desk->isVisible());
+    EXPECT_TRUE(lyric->isVisible());
+    m_window->StoreWindowRects();
+    EXPECT_EQ(UsableRect(Config().deskLrcRect), desk->geometry());
+}
+
 TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
     Config().playMode = kPlayModeShuffle;
     Config().repeat = 0;
@@ -543,9 +582,9 @@ TEST_F(MainWindowTest, EveryMenuItemButtonHotKeyAndBusRequestRunsACommandOfTheTa
         }
     };
     walk(m_window->MainMenuItems(), walk);
-    // A menu id the table lacks would drop its item: the 39 program items
+    // A menu id the table lacks would drop its item: the 41 program items
     // and the skins are all there.
-    EXPECT_EQ(items, 39 + int(catalog.size()));
+    EXPECT_EQ(items, 41 + int(catalog.size()));
 
     // The hot keys of the settings page and the command each runs.
     const std::pair<int, int> hotKeys[] = {
