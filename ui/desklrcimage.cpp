@@ -72,7 +72,7 @@ QImage MakeLrcTextMask(const QString &text, const QFont &font, int maxWidth) {
     return canvas.convertToFormat(QImage::Format_Alpha8);
 }
 
-QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad) {
+QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad, double strength) {
     if (mask.isNull())
         return QImage();
     QImage source(mask.width() + 2 * pad, mask.height() + 2 * pad,
@@ -86,6 +86,18 @@ QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad) {
     }
     QImage outline;
     MakeGlowImage(colour, source, outline, radius);
+    if (strength != 1.0) {
+        const int scale = int(std::lround(strength * 256));
+        for (int y = 0; y < outline.height(); ++y) {
+            QRgb *row = reinterpret_cast<QRgb *>(outline.scanLine(y));
+            for (int x = 0; x < outline.width(); ++x) {
+                const int alpha = std::min(255, (qAlpha(row[x]) * scale) >> 8);
+                const auto channel = [&](int c) { return std::min(alpha, (c * scale) >> 8); };
+                row[x] = qRgba(channel(qRed(row[x])), channel(qGreen(row[x])),
+                               channel(qBlue(row[x])), alpha);
+            }
+        }
+    }
     return outline;
 }
 

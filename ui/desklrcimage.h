@@ -29,10 +29,12 @@ QRgb GradientColourAt(const LrcGradient &gradient, int y, int height);
 // coverage. Empty text gives a null image.
 QImage MakeLrcTextMask(const QString &text, const QFont &font, int maxWidth);
 
-// The outline of a mask: the mask in colour, blurred with the radius,
-// on an image larger than the mask by pad pixels on every side so that the
-// blur is not cut off at the text's edges.
-QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad);
+// The outline of a mask: the mask in colour, blurred with the radius and
+// its opacity multiplied by strength (clamped) so that it stays visible on
+// light backgrounds, on an image larger than the mask by pad pixels on
+// every side so that the blur is not cut off at the text's edges.
+QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad,
+                      double strength = 1.0);
 
 // The colouring pass: for every pixel of the mask with coverage a > 0, the
 // played colour of its row when x <= width * progress (rounded down), else

@@ -28,9 +28,10 @@ constexpr int kPadding = 8;  // around the text
 constexpr int kTextInset = kMargin + kPadding;
 constexpr double kWidthShare = 0.88;  // of the screen's width
 constexpr double kGlowRadius = 3.0;
-constexpr int kOutlinePad = 3;      // the glow reaches this far past the glyphs
-constexpr int kShapeMinAlpha = 48;  // outline pixels kept in the window shape
-constexpr int kHideDelayMs = 150;   // after the mouse left, background and tool bar go
+constexpr double kGlowStrength = 2.5;  // a soft blur alone fades into light desktops
+constexpr int kOutlinePad = 3;         // the glow reaches this far past the glyphs
+constexpr int kShapeMinAlpha = 48;     // outline pixels kept in the window shape
+constexpr int kHideDelayMs = 150;      // after the mouse left, background and tool bar go
 constexpr double kWheelShiftSec = 0.5;
 constexpr double kSameValue = 1e-6;
 
@@ -236,7 +237,8 @@ void CQvDesktopLrcDlg::DrawLine(const QString &text, double progress, bool force
         // The expensive part (text, blur, shape) runs only for a new text.
         m_text = text;
         m_mask = MakeLrcTextMask(text, m_font, width() - 2 * kTextInset);
-        m_outline = MakeLrcOutline(m_mask, m_outlineColour, kGlowRadius, kOutlinePad);
+        m_outline =
+            MakeLrcOutline(m_mask, m_outlineColour, kGlowRadius, kOutlinePad, kGlowStrength);
         ++m_renderCount;
         UpdateShape();
     }
