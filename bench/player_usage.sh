@@ -17,7 +17,8 @@ desk=0
 [[ "$lyrics" == desk ]] && desk=1
 work=$(mktemp -d /tmp/qv-usage.XXXXXX)
 cleanup() {
-  [[ -n "${player:-}" ]] && kill "$player" 2>/dev/null || true
+  # The player saves its settings as it exits: wait before removing them.
+  [[ -n "${player:-}" ]] && { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; } || true
   [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true
   [[ -n "${ownpulse:-}" ]] && pulseaudio --kill 2>/dev/null || true
   rm -rf "$work"

@@ -101,26 +101,35 @@ QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad, d
     return outline;
 }
 
+int SweptColumns(int width, double progress) {
+    const double sweep = std::floor(width * std::clamp(progress, 0.0, 1.0));
+    return std::min(width, int(sweep) + 1);
+}
+
 void ColourLrcMask(const QImage &anyMask, const LrcGradient &unplayed, const LrcGradient &played,
-                   double progress, QImage &target) {
+                   double progress, QImage &target, int firstColumn, int endColumn) {
     // A shallow copy when the mask is an alpha mask already.
     const QImage mask = anyMask.format() == QImage::Format_Alpha8
                             ? anyMask
                             : anyMask.convertToFormat(QImage::Format_Alpha8);
     const int width = mask.width();
     const int height = mask.height();
-    if (target.size() != mask.size() || target.format() != QImage::Format_ARGB32_Premultiplied)
+    if (target.size() != mask.size() || target.format() != QImage::Format_ARGB32_Premultiplied) {
+        // A new image has no colours yet: all of it is coloured.
         target = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        firstColumn = 0;
+        endColumn = width;
+    }
     if (mask.isNull())
         return;
-    // Columns 0 ... split - 1 have played.
-    const double sweep = std::floor(width * std::clamp(progress, 0.0, 1.0));
-    const int split = std::min(width, int(sweep) + 1);
+    const int from = std::max(0, firstColumn);
+    const int to = std::min(width, endColumn);
+    const int split = SweptColumns(width, progress);
     for (int y = 0; y < height; ++y) {
         const uchar *coverage = mask.constScanLine(y);
         QRgb *out = reinterpret_cast<QRgb *>(target.scanLine(y));
-        ColourSpan(coverage, out, 0, split, GradientColourAt(played, y, height));
-        ColourSpan(coverage, out, split, width, GradientColourAt(unplayed, y, height));
+        ColourSpan(coverage, out, from, std::min(split, to), GradientColourAt(played, y, height));
+        ColourSpan(coverage, out, std::max(split, from), to, GradientColourAt(unplayed, y, height));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <limits>
 #include <vector>
 
 // Colours top to bottom, one per pixel row of the scheme bitmap.
@@ -36,12 +37,19 @@ QImage MakeLrcTextMask(const QString &text, const QFont &font, int maxWidth);
 QImage MakeLrcOutline(const QImage &mask, QRgb colour, double radius, int pad,
                       double strength = 1.0);
 
+// How many columns of an image of the width have played at progress: those
+// with x <= width * progress (rounded down), at least the first one.
+int SweptColumns(int width, double progress);
+
 // The colouring pass: for every pixel of the mask with coverage a > 0, the
-// played colour of its row when x <= width * progress (rounded down), else
-// the unplayed one, premultiplied by a. target becomes (or is reused as) a
-// Format_ARGB32_Premultiplied image of the mask's size.
+// played colour of its row in the swept columns, else the unplayed one,
+// premultiplied by a. target becomes (or is reused as) a
+// Format_ARGB32_Premultiplied image of the mask's size. Only the columns
+// from firstColumn up to (not including) endColumn are coloured: a sweep
+// that moved on recolours just the columns it crossed.
 void ColourLrcMask(const QImage &mask, const LrcGradient &unplayed, const LrcGradient &played,
-                   double progress, QImage &target);
+                   double progress, QImage &target, int firstColumn = 0,
+                   int endColumn = std::numeric_limits<int>::max());
 
 // The pixels of a 32-bit image whose alpha is at least minAlpha, as a
 // region (the window shape where transparency cannot show).

@@ -241,14 +241,24 @@ void CQvDesktopLrcDlg::DrawLine(const QString &text, double progress, bool force
             MakeLrcOutline(m_mask, m_outlineColour, kGlowRadius, kOutlinePad, kGlowStrength);
         ++m_renderCount;
         UpdateShape();
-    }
-    m_progress = progress;
-    ColourLrcMask(m_mask, m_unplayed, m_played, progress, m_textImage);
-    ++m_colourCount;
-    if (sameText)
-        update(QRect(TextOrigin(m_textImage), m_textImage.size()));
-    else
+        m_progress = progress;
+        ColourLrcMask(m_mask, m_unplayed, m_played, progress, m_textImage);
+        ++m_colourCount;
         update();
+        return;
+    }
+    // The same line further on: only the columns the sweep crossed change.
+    const int before = SweptColumns(m_mask.width(), m_progress);
+    const int now = SweptColumns(m_mask.width(), progress);
+    m_progress = progress;
+    if (before == now)
+        return;
+    const int first = std::min(before, now);
+    const int end = std::max(before, now);
+    ColourLrcMask(m_mask, m_unplayed, m_played, progress, m_textImage, first, end);
+    ++m_colourCount;
+    const QPoint origin = TextOrigin(m_textImage);
+    update(QRect(origin.x() + first, origin.y(), end - first, m_textImage.height()));
 }
 
 // Where transparency cannot show, only the glyphs and their outline (or,

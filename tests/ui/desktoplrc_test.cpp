@@ -81,6 +81,24 @@ TEST(DesktopLrcColouring, SweepsRowsAndColumnsByProgress) {
     }
 }
 
+// A sweep that moved on recolours only the columns it crossed, and the
+// result is the full pass at the new progress, forwards and back.
+TEST(DesktopLrcColouring, RecolouringTheCrossedColumnsMatchesAFullPass) {
+    const QImage mask = SmallMask();
+    const LrcGradient unplayed = {kRed, kGreen};
+    const LrcGradient played = {kBlue};
+    const std::pair<double, double> moves[] = {{0.35, 0.5}, {0.5, 0.35}, {0.0, 1.0}};
+    for (const auto &[from, to] : moves) {
+        SCOPED_TRACE(to);
+        QImage partial, full;
+        ColourLrcMask(mask, unplayed, played, from, partial);
+        const int a = SweptColumns(mask.width(), from), b = SweptColumns(mask.width(), to);
+        ColourLrcMask(mask, unplayed, played, to, partial, std::min(a, b), std::max(a, b));
+        ColourLrcMask(mask, unplayed, played, to, full);
+        EXPECT_EQ(partial, full);
+    }
+}
+
 // The scheme bitmaps give one colour per row; a missing bitmap leaves the
 // gradient empty, which colours white.
 TEST(DesktopLrcColouring, SchemeGradientsAndMissingBitmap) {
