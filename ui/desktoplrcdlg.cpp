@@ -312,6 +312,11 @@ void CQvDesktopLrcDlg::OnPlayState(int state) {
         DrawLine(FallbackText(), 0, false);
 }
 
+void CQvDesktopLrcDlg::OnLyricLoading(const MusicEntry *entry) {
+    if (entry)
+        DrawLine(entry->DisplayName(), 0, false);
+}
+
 void CQvDesktopLrcDlg::OnSettingsChanged() {
     ReadSettings();
     ApplySize();

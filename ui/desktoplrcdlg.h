@@ -115,6 +115,8 @@ public:
     void OnPlayTick() override;
     void OnPlayState(int state) override;
     void OnSettingsChanged() override;
+    // A new track shows its name until its lyric comes.
+    void OnLyricLoading(const MusicEntry *entry) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
