@@ -8,6 +8,7 @@
 #include "platform/gui/globalhotkeys.h"
 #include "platform/messagebox.h"
 #include "skin/layout.h"
+#include "skin/layoutgeometry.h"
 #include "skin/skinimage.h"
 #include "ui/windowrects.h"
 
@@ -264,8 +265,25 @@ void CQvDesktopLrcDlg::DrawLine(const QString &text, double progress, bool force
 // Where transparency cannot show, only the glyphs and their outline (or,
 // while hovered, the whole window with its background) are drawn.
 void CQvDesktopLrcDlg::UpdateShape() {
-    if (m_hover || DesktopCompositingActive()) {
+    if (DesktopCompositingActive()) {
         clearMask();
+        return;
+    }
+    if (m_hover) {
+        // The background's own outline (its rounded corners).
+        QRegion shape;
+        if (Layout())
+            shape = BuildWindowRegion(
+                Layout()->bgItems,
+                [](const CBackgroundItem &item) -> const QImage * {
+                    CSkinImage *image = GetImage(item.path, item.persist);
+                    return image ? &image->image : nullptr;
+                },
+                width(), height());
+        if (shape.isEmpty())
+            clearMask();
+        else
+            setMask(shape);
         return;
     }
     QRegion shape = LrcShapeRegion(m_outline, kShapeMinAlpha).translated(TextOrigin(m_outline));
