@@ -311,9 +311,14 @@ void CQvDesktopLrcDlg::paintEvent(QPaintEvent *) {
 }
 
 void CQvDesktopLrcDlg::ArrangeComponents(bool first, bool) {
-    // A skin switch clears the window's shape: make it again.
-    if (!first)
-        UpdateShape();
+    if (first)
+        return;
+    // A skin switch clears the window's shape: make it again. The tool bar
+    // hears of skins and hues only from here; its layout must be read again
+    // before it paints with the new skin.
+    UpdateShape();
+    if (m_toolBar)
+        m_toolBar->ApplyLayout();
 }
 
 void CQvDesktopLrcDlg::OnPlayTick() {

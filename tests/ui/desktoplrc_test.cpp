@@ -11,6 +11,8 @@
 #include "tests/common/testutil.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
@@ -285,6 +287,33 @@ TEST_F(DesktopLrcTest, WordTimesLeadTheSweep) {
     m_window->ShowPosition(1.5);
     EXPECT_GT(m_window->ShownProgress(), 0.3);
     EXPECT_LT(m_window->ShownProgress(), 0.7);
+}
+
+// Hovering shows the background and the tool bar; after a skin switch the
+// tool bar works from the new skin's layout; locking hides it.
+TEST_F(DesktopLrcTest, ToolBarFollowsHoverSkinAndLock) {
+    m_window->show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(m_window.get(), &enter);
+    EXPECT_TRUE(m_window->IsHovered());
+    CQvDesktopLrcToolDlg *toolBar = m_window->ToolBar();
+    ASSERT_TRUE(toolBar);
+    EXPECT_TRUE(toolBar->isVisible());
+    EXPECT_TRUE(toolBar->Button("deskLrcSkinA")->IsChecked());
+
+    ASSERT_TRUE(LoadSkin("light"));
+    m_window->OnSkinReload();
+    EXPECT_EQ(toolBar->Layout(), FindLayout(183));
+    EXPECT_FALSE(toolBar->grab().isNull());
+
+    toolBar->Button("deskLrcSkinD")->Click();
+    EXPECT_TRUE(toolBar->Button("deskLrcSkinD")->IsChecked());
+    EXPECT_FALSE(toolBar->Button("deskLrcSkinA")->IsChecked());
+    toolBar->Button("lock")->Click();
+    EXPECT_TRUE(m_window->IsLocked());
+    EXPECT_FALSE(m_window->IsHovered());
+    EXPECT_FALSE(toolBar->isVisible());
+    ASSERT_TRUE(LoadSkin("dark"));
 }
 
 // Locked, the window lets the mouse through and the user is told how to
