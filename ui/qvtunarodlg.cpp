@@ -355,6 +355,21 @@ void CQvTunaroDlg::SetDesktopLyrics(bool on) {
     ApplySatellites();
 }
 
+bool CQvTunaroDlg::DesktopLyricsLocked() const {
+    return m_desktopLrc && m_desktopLrc->IsLocked();
+}
+
+// The lock belongs to the desktop lyric window (Ctrl+Alt+U unlocks there);
+// it is never saved, so every start begins unlocked.
+void CQvTunaroDlg::SetDesktopLyricsLocked(bool locked) {
+    if (!m_desktopLrc)
+        return;
+    if (locked)
+        m_desktopLrc->Lock();
+    else
+        m_desktopLrc->Unlock();
+}
+
 void CQvTunaroDlg::ShowNotice(const QString &title, const QString &text) {
     PostWindowMessage(m_target, WM_SHOW_BALLOON, 0, MakePayload(BalloonText{title, text}));
 }
@@ -678,17 +693,13 @@ void CQvTunaroDlg::AddWindowCommands() {
         m_commands->Add(toggle);
     }
     Command desktop = MakeCommand(kMenuDesktopLyrics, QStringLiteral("显示桌面歌词"),
-                                  [this, &config] { SetDesktopLyrics(config.deskLrcMode == 0); });
+                                  [this] { SetDesktopLyrics(m_core->Config().deskLrcMode == 0); });
     desktop.checked = [&config] { return config.deskLrcMode != 0; };
     m_commands->Add(desktop);
-    Command lock = MakeCommand(kMenuLockDesktopLyrics, QStringLiteral("锁定桌面歌词"), [this] {
-        if (m_desktopLrc->IsLocked())
-            m_desktopLrc->Unlock();
-        else
-            m_desktopLrc->Lock();
-    });
-    lock.enabled = [this, &config] { return config.deskLrcMode != 0 && m_desktopLrc != nullptr; };
-    lock.checked = [this] { return m_desktopLrc && m_desktopLrc->IsLocked(); };
+    Command lock = MakeCommand(kMenuLockDesktopLyrics, QStringLiteral("锁定桌面歌词"),
+                               [this] { SetDesktopLyricsLocked(!DesktopLyricsLocked()); });
+    lock.checked = [this] { return DesktopLyricsLocked(); };
+    lock.enabled = [&config] { return config.deskLrcMode != 0; };
     m_commands->Add(lock);
     Command mini = MakeCommand(kMenuMiniMode, QStringLiteral("迷你模式"),
                                [this, &config] { SetMiniMode(config.miniMode == 0); });

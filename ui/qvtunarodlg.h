@@ -95,6 +95,10 @@ public:
     // button then toggles) or off; stored in deskLrcMode. A display without
     // true colour cannot show them: the user is told and they stay off.
     void SetDesktopLyrics(bool on);
+    bool DesktopLyricsLocked() const;
+    // Locking lets the mouse through the desktop lyrics (and tells the user
+    // how to unlock); nothing happens while they were never shown.
+    void SetDesktopLyricsLocked(bool locked);
     // Posts a notice to the tray icon's balloon.
     void ShowNotice(const QString &title, const QString &text);
 
