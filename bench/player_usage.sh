@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Measures the running player's CPU use and memory while it plays an MP3 with
-# the spectrum visible: a private install under a virtual display (Xvfb),
+# the spectrum and the lyrics visible (a lyric with word times lies beside
+# the track): the lyric window, or with "desk" the desktop lyrics in its
+# place. A private install under a virtual display (Xvfb),
 # audio through PulseAudio (a private server with a null sink is started
 # when none is reachable). Prints the CPU share of one core over the
 # measured seconds and the memory: resident (VmRSS, peak VmHWM), the
 # proportional share of shared pages (Pss) and the pages of its own.
 #
-#   bash bench/player_usage.sh [build-dir] [seconds]
+#   bash bench/player_usage.sh [build-dir] [seconds] [window|desk]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 seconds=${2:-30}
+lyrics=${3:-window}
+desk=0
+[[ "$lyrics" == desk ]] && desk=1
 work=$(mktemp -d /tmp/qv-usage.XXXXXX)
 cleanup() {
-  [[ -n "${player:-}" ]] && kill "$player" 2>/dev/null || true
+  # The player saves its settings as it exits: wait before removing them.
+  [[ -n "${player:-}" ]] && { kill "$player" 2>/dev/null; wait "$player" 2>/dev/null; } || true
   [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true
   [[ -n "${ownpulse:-}" ]] && pulseaudio --kill 2>/dev/null || true
   rm -rf "$work"
@@ -33,13 +39,20 @@ server=$(pactl info | sed -n 's/^Server String: //p')
 ffmpeg -nostdin -loglevel error -f lavfi -t 240 -i \
   "aevalsrc=0.25*sin(2*PI*220*t)*(1+sin(2*PI*2*t))/2+0.2*sin(2*PI*440*t)+0.12*sin(2*PI*1320*t)*(1+sin(2*PI*3*t))/2+0.06*sin(2*PI*3520*t):s=44100:c=stereo" \
   -b:a 192k "$work/track.mp3"
+# One line every four seconds, each sung word by word.
+for ((i = 0; i < 60; i++)); do
+  t=$((i * 4))
+  printf '[%02d:%02d.00]<%02d:%02d.00>Line %d <%02d:%02d.50>of the <%02d:%02d.00>test song\n' \
+    $((t / 60)) $((t % 60)) $((t / 60)) $((t % 60)) "$i" $((t / 60)) $((t % 60)) \
+    $(((t + 2) / 60)) $(((t + 2) % 60))
+done >"$work/track.lrc"
 
 mkdir -p "$work/install" "$work/run" "$work/home" "$work/cfg"
 chmod 700 "$work/run"
 cp -r "$build/dist/." "$work/install/"
 rm -rf "$work/install/config" "$work/install/cache" "$work/install/download" "$work/install/lyrics"
 mkdir -p "$work/install/config"
-echo "<?xml version='1.0'?><config><main><showLive>0</showLive></main></config>" \
+echo "<?xml version='1.0'?><config><main><showLive>0</showLive><showLrc>1</showLrc><deskLrcMode>$desk</deskLrcMode></main></config>" \
   > "$work/install/config/config.xml"
 
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" &
@@ -61,7 +74,7 @@ end=$(cpu)
 share=$(awk -v a="$start" -v b="$end" -v t="$ticks" -v s="$seconds" 'BEGIN{printf "%.2f", (b-a)/t/s*100}')
 rss=$(awk '/VmRSS/{print $2}' "/proc/$player/status")
 hwm=$(awk '/VmHWM/{print $2}' "/proc/$player/status")
-echo "cpu: ${share}% of one core over ${seconds} s"
+echo "cpu: ${share}% of one core over ${seconds} s (lyrics: $lyrics)"
 pss=$(awk '/^Pss:/{print $2}' "/proc/$player/smaps_rollup")
 private=$(awk '/^Private_(Clean|Dirty):/{s+=$2} END{print s}' "/proc/$player/smaps_rollup")
 echo "memory: VmRSS $((rss / 1024)) MB, peak VmHWM $((hwm / 1024)) MB," \

@@ -466,6 +466,10 @@ std::vector<MenuItemInfo> CLyricDlg::ContextMenuItems() const {
 }
 
 void CLyricDlg::contextMenuEvent(QContextMenuEvent *event) {
+    ShowContextMenu(event->globalPos());
+}
+
+void CLyricDlg::ShowContextMenu(const QPoint &globalPos) {
     auto *menu = new CStylePopupMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setTitle(QStringLiteral("歌词设置"));
@@ -479,7 +483,7 @@ void CLyricDlg::contextMenuEvent(QContextMenuEvent *event) {
     for (QMenu *sub : menu->findChildren<QMenu *>())
         sub->setToolTipsVisible(true);
     connect(menu, &CStylePopupMenu::commandChosen, this, &CLyricDlg::OnCommand);
-    menu->popup(event->globalPos());
+    menu->popup(globalPos);
 }
 
 void CLyricDlg::OnCommand(int command) {

@@ -140,6 +140,8 @@ public:
 
     // The context menu as it would open now, and its commands.
     std::vector<MenuItemInfo> ContextMenuItems() const;
+    // Opens the context menu (also for the desktop lyrics).
+    void ShowContextMenu(const QPoint &globalPos);
     // Why an entry is greyed for now (its feature comes later); empty: none.
     static QString UnavailableTip(int command);
     void OnCommand(int command);

@@ -14,6 +14,7 @@
 #include "skin/styleslider.h"
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
+#include "ui/desktoplrcdlg.h"
 #include "ui/hotkeylistener.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
@@ -181,7 +182,7 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     });
     m_lyric->SetDesktopLyricsHooks({[this] { return m_core->Config().deskLrcMode != 0; },
                                     [this](bool on) { SetDesktopLyrics(on); },
-                                    [this] { return m_deskLrcLocked; },
+                                    [this] { return DesktopLyricsLocked(); },
                                     [this](bool locked) { SetDesktopLyricsLocked(locked); }});
     m_playList = std::make_unique<CPlayListDlg>(m_core, m_store, this);
     const QRect listRect = UsableRect(config.plDlgRect);
@@ -282,7 +283,8 @@ void CQvTunaroDlg::ApplySatellites() {
     const AppConfig &config = m_core->Config();
     const bool main = isVisible() && !isMinimized() && !config.miniMode;
     SetWindowShown(m_playList.get(), main && config.showPl);
-    SetWindowShown(m_lyric.get(), main && config.showLrc);
+    SetWindowShown(m_lyric.get(), main && config.showLrc && !config.deskLrcMode);
+    ApplyDesktopLyrics();
     SetWindowShown(m_live.get(), main && config.showLive && !m_liveDue);
 }
 
@@ -300,6 +302,89 @@ void CQvTunaroDlg::SetWindowShown(CAbstractLayoutDialog *window, bool shown) {
     window->setWindowFlag(Qt::WindowStaysOnTopHint, m_core->Config().onTop != 0);
     window->show();
     m_everShown.insert(window);
+}
+
+// Desktop lyrics float over the desktop on their own: they stay while
+// the player is in the tray or in mini mode.
+void CQvTunaroDlg::ApplyDesktopLyrics() {
+    const AppConfig &config = m_core->Config();
+    const bool shown = config.showLrc && config.deskLrcMode;
+    if (shown && !BuildDesktopLyrics())
+        return;
+    if (!m_desktopLrc || m_desktopLrc->isVisible() == shown)
+        return;
+    if (shown) {
+        m_desktopLrc->Refresh();
+        m_desktopLrc->show();
+        m_desktopLrc->raise();
+    } else {
+        m_desktopLrc->hide();
+    }
+}
+
+bool CQvTunaroDlg::BuildDesktopLyrics() {
+    if (m_desktopLrc)
+        return true;
+    auto window = std::make_unique<CQvDesktopLrcDlg>(m_core);
+    if (!window->Init())
+        return false;
+    CQvDesktopLrcDlg::Handlers handlers;
+    handlers.notice = [this](const QString &title, const QString &text) {
+        ShowNotice(title, text);
+    };
+    handlers.resume = [this] { SetDesktopLyrics(false); };
+    handlers.close = [this] { OnCommand(kIdToggleLrc); };
+    handlers.contextMenu = [this](const QPoint &globalPos) {
+        m_lyric->ShowContextMenu(globalPos);
+    };
+    window->SetHandlers(std::move(handlers));
+    // The desktop lyrics show the lyric window's document; they never load one.
+    window->SetDocument(&m_lyric->Document());
+    connect(m_lyric.get(), &CLyricDlg::documentChanged, window.get(),
+            [shown = window.get()] { shown->Refresh(); });
+    m_desktopLrc = std::move(window);
+    return true;
+}
+
+void CQvTunaroDlg::SetDesktopLyrics(bool on) {
+    AppConfig &config = m_core->Config();
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (on && where && where->depth() < 24) {
+        ShowNotice(QStringLiteral("桌面歌词提示"),
+                   QStringLiteral("计算机显示的颜色质量过低，无法使用桌面歌词。\r\n"
+                                  "建议你设置颜色质量为32位。"));
+        on = false;
+    }
+    if (on && !BuildDesktopLyrics())
+        on = false;
+    config.deskLrcMode = on ? 1 : 0;
+    // Turning them on shows them, whatever the lyrics button said.
+    if (on && !config.showLrc) {
+        config.showLrc = 1;
+        Button(kIdToggleLrc)->SetChecked(true);
+    }
+    ApplySatellites();
+    if (m_lyric)
+        m_lyric->RefreshButtons();
+}
+
+bool CQvTunaroDlg::DesktopLyricsLocked() const {
+    return m_desktopLrc && m_desktopLrc->IsLocked();
+}
+
+// The lock belongs to the desktop lyric window (Ctrl+Alt+U unlocks there);
+// it is never saved, so every start begins unlocked.
+void CQvTunaroDlg::SetDesktopLyricsLocked(bool locked) {
+    if (!m_desktopLrc)
+        return;
+    if (locked)
+        m_desktopLrc->Lock();
+    else
+        m_desktopLrc->Unlock();
+}
+
+void CQvTunaroDlg::ShowNotice(const QString &title, const QString &text) {
+    PostWindowMessage(m_target, WM_SHOW_BALLOON, 0, MakePayload(BalloonText{title, text}));
 }
 
 QRect CQvTunaroDlg::WorkArea() const {
@@ -420,6 +505,8 @@ void CQvTunaroDlg::SetMiniMode(bool on) {
 
 void CQvTunaroDlg::StoreWindowRects() {
     AppConfig &config = m_core->Config();
+    if (m_desktopLrc)
+        m_desktopLrc->StoreRect();
     const std::pair<QWidget *, ConfigRect *> windows[] = {
         {m_lyric.get(), &config.lrcDlgRect},
         {m_playList.get(), &config.plDlgRect},
@@ -623,8 +710,8 @@ void CQvTunaroDlg::AddWindowCommands() {
     desktop.checked = [&config] { return config.deskLrcMode != 0; };
     m_commands->Add(desktop);
     Command lock = MakeCommand(kMenuLockDesktopLyrics, QStringLiteral("锁定桌面歌词"),
-                               [this] { SetDesktopLyricsLocked(!m_deskLrcLocked); });
-    lock.checked = [this] { return m_deskLrcLocked; };
+                               [this] { SetDesktopLyricsLocked(!DesktopLyricsLocked()); });
+    lock.checked = [this] { return DesktopLyricsLocked(); };
     lock.enabled = [&config] { return config.deskLrcMode != 0; };
     m_commands->Add(lock);
     Command mini = MakeCommand(kMenuMiniMode, QStringLiteral("迷你模式"),
@@ -764,18 +851,6 @@ void CQvTunaroDlg::SetVolume(int volume) {
 void CQvTunaroDlg::SetPlayMode(int mode) {
     m_core->Config().playMode = mode;
     m_core->Queue().SetRandom(mode == 2);
-}
-
-// The desktop lyric window itself comes with its own change; until then the
-// choice is only remembered.
-void CQvTunaroDlg::SetDesktopLyrics(bool on) {
-    m_core->Config().deskLrcMode = on ? 1 : 0;
-    if (m_lyric)
-        m_lyric->RefreshButtons();
-}
-
-void CQvTunaroDlg::SetDesktopLyricsLocked(bool locked) {
-    m_deskLrcLocked = locked;
 }
 
 void CQvTunaroDlg::ToggleSatellite(int &flag, int buttonId) {

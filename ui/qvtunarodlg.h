@@ -43,6 +43,7 @@ class CHotKeyListener;
 class CMprisListener;
 class CTrayListener;
 class CLyricDlg;
+class CQvDesktopLrcDlg;
 class CPlayListDlg;
 class CLiveDlg;
 class CMiniPlayerDlg;
@@ -90,6 +91,16 @@ public:
     void SetMiniMode(bool on);
     // Stores the satellite windows' rectangles in the configuration.
     void StoreWindowRects();
+    // Desktop lyrics on (in place of the lyric window, which the lyrics
+    // button then toggles) or off; stored in deskLrcMode. A display without
+    // true colour cannot show them: the user is told and they stay off.
+    void SetDesktopLyrics(bool on);
+    bool DesktopLyricsLocked() const;
+    // Locking lets the mouse through the desktop lyrics (and tells the user
+    // how to unlock); nothing happens while they were never shown.
+    void SetDesktopLyricsLocked(bool locked);
+    // Posts a notice to the tray icon's balloon.
+    void ShowNotice(const QString &title, const QString &text);
 
     // Runs one command of the window (command or control id) through the
     // command table.
@@ -138,15 +149,11 @@ public:
     void OnPlayState(int state) override;
     void OnListsReloaded() override;
 
-    // Desktop lyrics on or off (deskLrcMode), from the lyric window's
-    // "desk" button and menu and from the main menu.
-    void SetDesktopLyrics(bool on);
-    bool DesktopLyricsLocked() const { return m_deskLrcLocked; }
-    void SetDesktopLyricsLocked(bool locked);
-
     // The controls (for the window's own tests and the satellite windows).
     CStyleButton *Button(int id) const;
     CLyricDlg *LyricWindow() const { return m_lyric.get(); }
+    // Null until desktop lyrics were first turned on.
+    CQvDesktopLrcDlg *DesktopLyrics() const { return m_desktopLrc.get(); }
     CPlayListDlg *PlayListWindow() const { return m_playList.get(); }
     CLiveDlg *LiveWindow() const { return m_live.get(); }
     CMiniPlayerDlg *MiniPlayer() const { return m_mini.get(); }
@@ -181,6 +188,8 @@ private:
     void RestoreLastAlbum();
     void HideAll();
     void ApplySatellites();
+    bool BuildDesktopLyrics();
+    void ApplyDesktopLyrics();
     void SetWindowShown(CAbstractLayoutDialog *window, bool shown);
     void ShowLiveWindowNow();
     QRect WorkArea() const;
@@ -220,6 +229,7 @@ private:
     std::function<void()> m_quit;
 
     std::unique_ptr<CLyricDlg> m_lyric;
+    std::unique_ptr<CQvDesktopLrcDlg> m_desktopLrc;
     std::unique_ptr<CPlayListDlg> m_playList;
     std::unique_ptr<CLiveDlg> m_live;
     std::unique_ptr<CMiniPlayerDlg> m_mini;
@@ -230,7 +240,6 @@ private:
     QBasicTimer m_liveTimer;  // timer 102, one shot
     bool m_liveDue = false;
     bool m_notStarted = true;
-    bool m_deskLrcLocked = false;
     const std::vector<CSkinInfo> *m_skins = nullptr;
     CStylePopupMenu *m_menu = nullptr;
     CStyleDropTarget *m_drop = nullptr;

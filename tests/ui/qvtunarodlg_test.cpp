@@ -24,6 +24,7 @@
 #include "platform/mpris.h"
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
+#include "ui/desktoplrcdlg.h"
 #include "ui/hotkeylistener.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
@@ -488,6 +489,44 @@ TEST_F(MainWindowTest, WebCommandsLookUpTheirEntriesAndPlayFromThePreviewAlbum) 
     ASSERT_TRUE(WaitFor([&] { return preview->Count() == 2; }, 10000));
     EXPECT_EQ(m_services->lastMethod, "tunaro.getMusicListByAlbumId");
     m_core->Stop();
+}
+
+// Desktop lyrics take the lyric window's place: the lyrics button and the
+// menu switch them, they stay when the player goes to the tray, locking
+// lets the mouse through until Ctrl+Alt+U, and turning them off brings the
+// lyric window back.
+TEST_F(MainWindowTest, DesktopLyricsReplaceTheLyricWindow) {
+    CLyricDlg *lyric = m_window->LyricWindow();
+    EXPECT_FALSE(m_window->DesktopLyrics());
+    m_window->OnCommand(kMenuDesktopLyrics);
+    CQvDesktopLrcDlg *desk = m_window->DesktopLyrics();
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(Config().deskLrcMode, 1);
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_FALSE(lyric->isVisible());
+
+    m_window->OnCommand(kIdToggleLrc);
+    EXPECT_FALSE(desk->isVisible());
+    EXPECT_FALSE(lyric->isVisible());
+    m_window->OnCommand(kIdToggleLrc);
+    EXPECT_TRUE(desk->isVisible());
+    m_window->MinimiseToTray();
+    EXPECT_TRUE(desk->isVisible());
+    m_window->ShowPlayer();
+
+    m_window->OnCommand(kMenuLockDesktopLyrics);
+    EXPECT_TRUE(desk->IsLocked());
+    EXPECT_TRUE(desk->windowFlags() & Qt::WindowTransparentForInput);
+    emit desk->HotKeys()->activated(kDesktopLrcUnlockHotKey);
+    EXPECT_TRUE(WaitFor([&] { return !desk->IsLocked(); }));
+    EXPECT_TRUE(desk->isVisible());
+
+    m_window->OnCommand(kMenuDesktopLyrics);
+    EXPECT_EQ(Config().deskLrcMode, 0);
+    EXPECT_FALSE(desk->isVisible());
+    EXPECT_TRUE(lyric->isVisible());
+    m_window->StoreWindowRects();
+    EXPECT_EQ(UsableRect(Config().deskLrcRect), desk->geometry());
 }
 
 TEST_F(MainWindowTest, MainMenuReflectsTheSettings) {
