@@ -417,9 +417,10 @@ TEST_F(PlayListTest, FilesThatCannotBePlayedGetMarkedRows) {
     const auto marked = [this](int row) {
         return Tracks()->Cell(row, CPlayListComponent::kColName)->text.contains("无法播放");
     };
-    EXPECT_FALSE(marked(0));  // fine.wav, then the others in name order
-    for (int row = 1; row < 4; ++row)
-        EXPECT_TRUE(marked(row)) << row;
+    for (int row = 0; row < 4; ++row) {
+        const QString path = Tracks()->EntryAt(row)->localPath;
+        EXPECT_EQ(marked(row), path != paths.front()) << path.toStdString();
+    }
 }
 
 TEST_F(PlayListTest, PlayingARowMakesItsAlbumPlayAndMarksTheRow) {
