@@ -122,6 +122,20 @@ AddedFile MakeAddedFile(const QString &path, const CancelledFn &cancelled) {
     return file;
 }
 
+// Folder by folder, name by name in natural order, so that a folder comes
+// right before its sub-folders. Folders whose names differ only in what the
+// natural order ignores (letter case, leading zeros) keep a fixed order.
+bool FolderLess(const AddedFile &a, const AddedFile &b) {
+    const auto natural = [](const QStringList &x, const QStringList &y) {
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), NaturalLess);
+    };
+    if (natural(a.folderParts, b.folderParts))
+        return true;
+    if (natural(b.folderParts, a.folderParts))
+        return false;
+    return a.folder < b.folder;
+}
+
 // Folders in path order, a folder before its sub-folders; inside a folder by
 // disc and track number when every file there has a track number in its
 // tags, else by name. Names and folders compare in natural order. URLs
@@ -135,11 +149,8 @@ void SortForAdding(std::vector<AddedFile> &files) {
     std::stable_sort(files.begin(), files.end(), [&](const AddedFile &a, const AddedFile &b) {
         if (a.url || b.url)
             return b.url && !a.url;
-        if (a.folder != b.folder) {
-            return std::lexicographical_compare(a.folderParts.begin(), a.folderParts.end(),
-                                                b.folderParts.begin(), b.folderParts.end(),
-                                                NaturalLess);
-        }
+        if (a.folder != b.folder)
+            return FolderLess(a, b);
         if (tagged.value(a.folder) && (a.disc != b.disc || a.track != b.track))
             return std::make_pair(a.disc, a.track) < std::make_pair(b.disc, b.track);
         return NaturalLess(a.name, b.name);
