@@ -252,6 +252,7 @@ void CPlayAlbumComponent::MoveTracksToAlbum(int row) {
     rows.resize(rows.size() - notMoved);
     if (!rows.empty()) {
         std::vector<std::unique_ptr<MusicEntry>> moving;
+        moving.reserve(rows.size());
         for (int track : rows)
             moving.push_back(CloneEntry(*m_tracks->EntryAt(track)));
         m_tracks->clearSelection();
