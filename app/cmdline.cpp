@@ -1,5 +1,7 @@
 #include "app/cmdline.h"
 
+#include <QDir>
+
 CQvTunaroCmdLine::CQvTunaroCmdLine(const QStringList &arguments) {
     for (const QString &argument : arguments) {
         if (argument.startsWith("--"))
@@ -18,6 +20,18 @@ bool StartupOptions::HasCompleteLogin() const {
     }
     return true;
 }
+
+namespace {
+
+// A relative path names a file from the folder the player was started in;
+// the running player that receives it has another one. URLs stay as given.
+QString AbsolutePath(const QString &path) {
+    if (path.isEmpty() || path.contains(QLatin1String("://")) || QDir::isAbsolutePath(path))
+        return path;
+    return QDir::current().absoluteFilePath(path);
+}
+
+}  // namespace
 
 StartupOptions ScanCommandLine(const QStringList &parameters) {
     StartupOptions options;
@@ -38,7 +52,7 @@ StartupOptions ScanCommandLine(const QStringList &parameters) {
             options.handOverMode = entry;
             // One path per line: the receiving player splits the text at
             // line ends, so several paths never run into each other.
-            const QString path = next(i).trimmed();
+            const QString path = AbsolutePath(next(i).trimmed());
             if (!path.isEmpty())
                 options.pathText =
                     options.pathText.isEmpty() ? path : options.pathText + '\n' + path;

@@ -159,6 +159,9 @@ bool CQvTunaroApp::InitInstance() {
     }
     m_instance->Listen();
 
+    // Only now, as the one player of the user: an older install's settings
+    // and data move from the program's folder to the user's folders.
+    MoveFilesLeftInInstallDir(m_paths);
     RunHousekeeping(m_paths);
     if (m_instance->HasLockFile()) {
         // This is the only player of the user: what a killed save or a

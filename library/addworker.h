@@ -26,9 +26,16 @@ struct AddEntriesResult {
 };
 
 // EntriesFromPaths, then RefreshEntry (not from a cue sheet) on every new
-// entry. Runs on the calling thread; only one job runs at a time in the
-// process (a second caller waits). cancel, when given and set, stops
-// the work between entries (the result then holds what was made so far).
+// entry. A folder stands for the playable files below it. The files come
+// in path order: folder by folder (a folder before its sub-folders), inside
+// a folder by disc and track number when every file there is tagged with a
+// track number, else by name ("2" before "10"); a play list or cue sheet
+// keeps its own order; URLs come last, in the order given. A local file
+// that cannot be played (unreadable, empty, or of a format the tag reader
+// knows but could not read) is added marked as unplayable. Runs on the
+// calling thread; only one job runs at a time in the process (a second
+// caller waits). cancel, when given and set, stops the work between entries
+// (the result then holds what was made so far).
 AddEntriesResult MakeEntriesForAdd(const AddEntriesJob &job,
                                    const std::atomic<bool> *cancel = nullptr);
 

@@ -290,6 +290,8 @@ bool CAsfParser::Read(TagInfo &info) {
                     else if (d.name == QLatin1String("WM/Track") ||
                              d.name == QLatin1String("WM/TrackNumber"))
                         info.track = ValueNumber(d.type, d.value);
+                    else if (d.name == QLatin1String("WM/PartOfSet"))
+                        info.disc = ValueNumber(d.type, d.value);  // "1/2" is disc 1
                 }
             }
         }

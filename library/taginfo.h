@@ -11,6 +11,7 @@ struct TagInfo {
     unsigned year = 0;
     QString comment;
     unsigned track = 0;
+    unsigned disc = 0;  // number of the disc in a set; 0 when not tagged
     QString genre;
     // kbit/s, except for ASF files, which store bits per second here: a
     // reader takes a value above 1000 as bits per second.

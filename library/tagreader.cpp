@@ -15,11 +15,14 @@
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 
 #include <memory>
@@ -62,6 +65,19 @@ public:
     }
 };
 
+// RIFF INFO texts of WAVE files carry no encoding; Windows tools write them
+// in the local code page, like ID3v1.
+class CAnsiRiffInfoHandler : public TagLib::RIFF::Info::StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override {
+        return ToTagLib(DecodeLegacy(data).trimmed());
+    }
+    TagLib::ByteVector render(const TagLib::String &s) const override {
+        const QByteArray bytes = EncodeCodePage(FromTagLib(s), kCodePageAnsi);
+        return TagLib::ByteVector(bytes.constData(), static_cast<unsigned>(bytes.size()));
+    }
+};
+
 template <class FileClass>
 TagLib::File *OpenValid(TagLib::FileName name, bool readProperties,
                         TagLib::AudioProperties::ReadStyle style) {
@@ -82,6 +98,33 @@ bool ReadWithOwnParser(int kind, const QString &path, TagInfo &info) {
     }
 }
 
+// Copies the fields tag holds over those of info; empty ones leave info's.
+void CopyTagFields(const TagLib::Tag &tag, TagInfo &info) {
+    const auto text = [](QString &field, const TagLib::String &value) {
+        if (!value.isEmpty())
+            field = FromTagLib(value);
+    };
+    text(info.title, tag.title());
+    text(info.artist, tag.artist());
+    text(info.album, tag.album());
+    text(info.comment, tag.comment());
+    text(info.genre, tag.genre());
+    if (tag.year() != 0)
+        info.year = tag.year();
+    if (tag.track() != 0)
+        info.track = tag.track();
+}
+
+// The disc number of a set, from the generic property names every TagLib
+// format maps its own field to (ID3v2 "TPOS", Vorbis "DISCNUMBER", MP4
+// "disk"); "1/2" gives 1.
+unsigned DiscNumber(const TagLib::PropertyMap &properties) {
+    const auto found = properties.find("DISCNUMBER");
+    if (found == properties.end() || found->second.isEmpty())
+        return 0;
+    return LeadingUnsigned(FromTagLib(found->second.front()));
+}
+
 bool ReadWithTagLib(const QString &path, TagInfo &info) {
     const QByteArray name = QFile::encodeName(path);
     const TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
@@ -89,13 +132,8 @@ bool ReadWithTagLib(const QString &path, TagInfo &info) {
         return false;
     bool copied = false;
     if (const TagLib::Tag *tag = ref.tag(); tag && !tag->isEmpty()) {
-        info.title = FromTagLib(tag->title());
-        info.artist = FromTagLib(tag->artist());
-        info.album = FromTagLib(tag->album());
-        info.year = tag->year();
-        info.comment = FromTagLib(tag->comment());
-        info.track = tag->track();
-        info.genre = FromTagLib(tag->genre());
+        CopyTagFields(*tag, info);
+        info.disc = DiscNumber(ref.file()->properties());
         copied = true;
     }
     if (const TagLib::AudioProperties *props = ref.audioProperties()) {
@@ -103,6 +141,27 @@ bool ReadWithTagLib(const QString &path, TagInfo &info) {
         info.sampleRate = props->sampleRate();
         info.channels = props->channels();
         info.durationSec = props->lengthInSeconds();
+        copied = true;
+    }
+    return copied;
+}
+
+// The tags of a WAVE file: its LIST/INFO chunk and its "id3 " (or "ID3 ")
+// chunk, the ID3v2 values winning where both have one. The length comes
+// from CWaveParser, not from here.
+bool ReadWaveTags(const QString &path, TagInfo &info) {
+    const QByteArray name = QFile::encodeName(path);
+    const TagLib::RIFF::WAV::File file(name.constData(), false);
+    if (!file.isValid())
+        return false;
+    bool copied = false;
+    if (file.hasInfoTag()) {
+        CopyTagFields(*file.InfoTag(), info);
+        copied = true;
+    }
+    if (file.hasID3v2Tag()) {
+        CopyTagFields(*file.ID3v2Tag(), info);
+        info.disc = DiscNumber(file.ID3v2Tag()->properties());
         copied = true;
     }
     return copied;
@@ -135,8 +194,10 @@ void SetUpTagLib() {
         static const QvFileTypeResolver resolver;
         static const CAnsiId3v1Handler id3v1Handler;
         static const CAnsiId3v2Handler id3v2Handler;
+        static const CAnsiRiffInfoHandler riffInfoHandler;
         TagLib::FileRef::addFileTypeResolver(&resolver);
         TagLib::ID3v1::Tag::setStringHandler(&id3v1Handler);
+        TagLib::RIFF::Info::Tag::setStringHandler(&riffInfoHandler);
         TagLib::ID3v2::Tag::setLatin1StringHandler(&id3v2Handler);
         // Frames we write must not be stored as ISO-8859-1: those bytes are
         // read back through the ANSI code page above.
@@ -152,8 +213,11 @@ bool ReadTagInfo(const QString &path, TagInfo &info) {
         return false;
     SetUpTagLib();
     const int kind = DetectFileKind(path);
-    if (kind == kFileKindAsf || kind == kFileKindWave || kind == kFileKindMidi ||
-        kind == kFileKindApe)
+    if (kind == kFileKindWave) {
+        const bool header = ReadWithOwnParser(kind, path, info);
+        return ReadWaveTags(path, info) || header;
+    }
+    if (kind == kFileKindAsf || kind == kFileKindMidi || kind == kFileKindApe)
         return ReadWithOwnParser(kind, path, info);
     return ReadWithTagLib(path, info);
 }

@@ -2,11 +2,13 @@
 // Reading and writing the tags and audio properties of audio files.
 //
 // ASF, WAVE, MIDI and Monkey's Audio files go through the program's own
-// parsers; every other kind through TagLib, whose file class is chosen by
-// QvFileTypeResolver from the file's content. Texts that a file stores in
-// its 8-bit legacy form (ID3v1 fields and ISO-8859-1 ID3v2 frames) are
-// decoded with the system ANSI code page, so tags written by Windows tools in
-// the local encoding read correctly; the Unicode forms are read as they are.
+// parsers (the tags of a WAVE file, in its LIST/INFO and "id3 " chunks,
+// through TagLib); every other kind through TagLib, whose file class is
+// chosen by QvFileTypeResolver from the file's content. Texts that a file
+// stores in its 8-bit legacy form (ID3v1 fields, ISO-8859-1 ID3v2 frames
+// and RIFF INFO texts) are decoded with the system ANSI code page, so tags
+// written by Windows tools in the local encoding read correctly; the Unicode
+// forms are read as they are.
 //
 // All functions may be called from any thread; TagLib is set up once, on
 // first use, under a static initialiser.

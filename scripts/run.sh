@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the player.
+# Sets up, builds and starts the player. The player starts in the caller's
+# folder, so relative paths given to -play and -add name the caller's files.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-exec build/dist/QvTunaro "$@"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+exec "$root/build/dist/QvTunaro" "$@"

@@ -1,6 +1,7 @@
 #include "ui/playalbumcomponent.h"
 
 #include "app/playercore.h"
+#include "library/album.h"
 #include "library/albumstore.h"
 #include "library/filekind.h"
 #include "platform/messagebox.h"
@@ -16,6 +17,10 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+
+QString NotMovedMessage(int count) {
+    return QStringLiteral("每个列表不能超过1000首歌曲！有 %1 首歌曲没有移动。").arg(count);
+}
 
 CPlayAlbumComponent::CPlayAlbumComponent(PlayerCore *core, AlbumStore *store,
                                          CPlayListComponent *tracks, QWidget *parent)
@@ -239,14 +244,26 @@ void CPlayAlbumComponent::MoveTracksToAlbum(int row) {
     Album *target = AlbumAtRow(row);
     if (!target || target == m_tracks->CurrentAlbum())
         return;
-    std::vector<std::unique_ptr<MusicEntry>> moving;
-    for (int track : m_tracks->SelectedRows())
-        moving.push_back(CloneEntry(*m_tracks->EntryAt(track)));
-    if (moving.empty())
-        return;
-    m_tracks->RemoveSelected();
-    ShowAlbumAt(row);
-    m_tracks->InsertEntries(std::move(moving), -1, true);
+    // Only what the target album has room for moves: the rest stays in the
+    // source album, selected, and the user is told how many stayed.
+    std::vector<int> rows = m_tracks->SelectedRows();
+    const size_t room = size_t(std::max(0, Album::kMaxEntries - target->Count()));
+    const size_t notMoved = rows.size() > room ? rows.size() - room : 0;
+    rows.resize(rows.size() - notMoved);
+    if (!rows.empty()) {
+        std::vector<std::unique_ptr<MusicEntry>> moving;
+        moving.reserve(rows.size());
+        for (int track : rows)
+            moving.push_back(CloneEntry(*m_tracks->EntryAt(track)));
+        m_tracks->clearSelection();
+        for (int track : rows)
+            m_tracks->SelectRow(track, true);
+        m_tracks->RemoveSelected();
+        ShowAlbumAt(row);
+        m_tracks->InsertEntries(std::move(moving), -1, true);
+    }
+    if (notMoved > 0)
+        ShowMessage(NotMovedMessage(int(notMoved)), ProductName(), MessageIcon::Information);
 }
 
 void CPlayAlbumComponent::OnDropRows(CStyleListCtrl *source, const std::vector<int> &rows,

@@ -20,6 +20,10 @@ class AlbumStore;
 class CStylePopupMenu;
 class PlayerCore;
 
+// The message when track rows dropped on an album do not all fit in it;
+// count is how many stayed in their album.
+QString NotMovedMessage(int count);
+
 class CPlayAlbumComponent : public CStyleListCtrl {
     Q_OBJECT
 public:

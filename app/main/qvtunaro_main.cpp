@@ -135,6 +135,14 @@ void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
         std::fprintf(stderr, "QvTunaro: the web window cannot be built\n");
         std::_Exit(-1);
     }
+    // The paths of this start's own "-play" or "-add" switches are added
+    // (and played) as those of a second start would be.
+    if (!app.Options().pathText.isEmpty()) {
+        HandOverMessage own;
+        own.isCopyData = true;
+        own.text = app.Options().handOverMode + " " + app.Options().pathText;
+        HandOver(main, own);
+    }
     std::fprintf(stderr, "QvTunaro: running\n");
     parent->Exec();
     // Saved before the windows, and the workers they own, are torn down: a

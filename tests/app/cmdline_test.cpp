@@ -1,6 +1,7 @@
 #include "app/cmdline.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 
 namespace {
 StartupOptions Scan(const QStringList &argv) {
@@ -27,6 +28,9 @@ TEST(CommandLine, ScanTable) {
         {{"-add", " /m/a.mp3 "}, true, "add", "/m/a.mp3", false, ""},
         {{"-play", "/a", "-play", "/b"}, true, "play", "/a\n/b", false, ""},  // one per line
         {{"-add", "/a", "-play", "/b"}, true, "play", "/a\n/b", false, ""},
+        // A relative path is taken from the folder the player started in.
+        {{"-add", "music/a.mp3"}, true, "add", QDir::current().filePath("music/a.mp3"), false, ""},
+        {{"-play", "http://h/a.mp3"}, true, "play", "http://h/a.mp3", false, ""},
         {{"-local", "addMusic 12"}, true, "", "", false, "addMusic 12"},
         {{"-local"}, true, "", "", false, ""},
         {{"-force", "-add"}, true, "add", "", true, ""},

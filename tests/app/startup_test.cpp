@@ -44,6 +44,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", m_root.filePath("run"));
         env.insert("XDG_CONFIG_HOME", m_root.filePath("cfg"));
+        env.insert("XDG_DATA_HOME", m_root.filePath("data"));
+        env.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
         env.insert("HOME", m_root.filePath("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
@@ -96,6 +98,29 @@ TEST_F(PlayerProcessTest, WithoutSkinsItSaysSoAndSavesTheConfiguration) {
     EXPECT_TRUE(QFileInfo::exists(m_root.filePath("cfg/QvTunaro/loginConfig.xml")));
     // The albums were never loaded, so they are not saved over.
     EXPECT_EQ(ReadFileBytes(m_install + "config/playlist.xml"), albums);
+}
+
+// Not portable, the player keeps the user's files in the XDG folders and
+// takes along what an older install left in the program folder.
+TEST_F(PlayerProcessTest, SettingsMoveFromTheProgramFolderToTheUsersFolders) {
+    ASSERT_TRUE(QFile::remove(m_install + "portable"));
+    const QByteArray config = "<?xml version='1.0'?><config><download><downloadPath>" +
+                              m_install.toUtf8() + "download/</downloadPath></download></config>";
+    ASSERT_TRUE(WriteFileBytes(m_install + "config/config.xml", config));
+    ASSERT_TRUE(WriteFileBytes(m_install + "lyrics/song.lrc", "[00:01]la"));
+    QProcess *p = Start({"-local", ""});
+    ASSERT_TRUE(p->waitForFinished(20000));
+    EXPECT_EQ(p->exitCode(), 0);
+
+    const QString data = m_root.filePath("data/QvTunaro/");
+    const QByteArray saved = ReadFileBytes(m_root.filePath("cfg/QvTunaro/config.xml"));
+    EXPECT_TRUE(saved.contains("<downloadPath>" + data.toUtf8() + "download/</downloadPath>"))
+        << saved.constData();
+    EXPECT_EQ(ReadFileBytes(data + "lyrics/song.lrc"), "[00:01]la");
+    EXPECT_TRUE(QFileInfo(m_root.filePath("cache/QvTunaro")).isDir());
+    // The program folder holds only what ships with the program.
+    for (const char *gone : {"lyrics", "download", "cache", "config/config.xml"})
+        EXPECT_FALSE(QFileInfo::exists(m_install + gone)) << gone;
 }
 
 TEST_F(PlayerProcessTest, SecondStartHandsItsPathsOverAndTouchesNothing) {

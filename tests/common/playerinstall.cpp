@@ -1,5 +1,7 @@
 #include "tests/common/playerinstall.h"
 
+#include "platform/apppaths.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -27,7 +29,10 @@ bool InstallPlayerCopy(const QString &root) {
     if (!QFile::copy(QString(QV_DIST_DIR) + "/QvTunaro", install + "QvTunaro"))
         return false;
     QFile::setPermissions(install + "QvTunaro", ownerOnly);
-    return QFile::copy(QString(QV_SOURCE_DIR) + "/dist/config/style.xsl",
+    // Portable: the player's settings and caches stay in the test's folder.
+    QFile marker(install + kPortableMarkerName);
+    return marker.open(QIODevice::WriteOnly) &&
+           QFile::copy(QString(QV_SOURCE_DIR) + "/dist/config/style.xsl",
                        install + "config/style.xsl");
 }
 

@@ -10,8 +10,9 @@
 // a file cannot be copied.
 bool CopyTree(const QString &from, const QString &toDir);
 
-// Lays out root/install/ with the program and its style sheet, and a
-// private root/run/. False when a file cannot be copied.
+// Lays out root/install/ with the program and its style sheet, marked
+// portable (so config/, cache/... are written there), and a private
+// root/run/. False when a file cannot be copied.
 bool InstallPlayerCopy(const QString &root);
 
 // Adds the dark skin with "common", and the engine's libraries (Windows

@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 TEST(MusicEntryIds, HaveTheDateFormAndNeverRepeatInABurst) {
     const QRegularExpression form("^[1-9][0-9]{9,16}-[0-9]+$");
@@ -165,15 +168,90 @@ TEST(AddWorker, MakesEntriesOnItsThreadAndReportsOnceOnTheOwnersThread) {
     EXPECT_TRUE(none.entries.empty());
 }
 
-TEST(AddWorker, AFolderStandsForItsPlayableFilesInNameOrder) {
+namespace {
+
+// A short tone, tagged with disc and track numbers where they are not 0.
+bool MakeTaggedTone(const QString &path, int disc, int track) {
+    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2"};
+    if (disc != 0)
+        args += {"-metadata", "disc=" + QString::number(disc)};
+    if (track != 0)
+        args += {"-metadata", "track=" + QString::number(track)};
+    return RunTool("ffmpeg", args << path);
+}
+
+}  // namespace
+
+// Whatever order the paths and the file system give, files come folder by
+// folder, each folder by disc and track when all its files are tagged with
+// a track number, else by name as people read numbers.
+TEST(AddWorker, FilesComeInPathOrderThenByDiscAndTrack) {
     QTemporaryDir tmp;
-    QDir(tmp.path()).mkpath("album/disc 2");
-    for (const char *name :
-         {"album/10 ten.mp3", "album/2 two.flac", "album/cover.jpg", "album/disc 2/1 one.wav"})
-        ASSERT_TRUE(WriteFileBytes(tmp.path() + "/" + name, QByteArray(4, 'x')));
-    const AddEntriesResult made = MakeEntriesForAdd({{tmp.path() + "/album"}, false});
-    QStringList files;
-    for (const auto &entry : made.entries)
-        files << QFileInfo(entry->localPath).fileName();
-    EXPECT_EQ(files, QStringList({"2 two.flac", "10 ten.mp3", "1 one.wav"}));
+    const QString root = tmp.path() + "/";
+    QDir(root).mkpath("album/disc 9");
+    QDir(root).mkpath("album/disc 10");
+    const struct {
+        const char *path;
+        int disc, track;
+    } files[] = {
+        {"album/b.mp3", 1, 2},
+        {"album/a.mp3", 2, 1},
+        {"album/c.flac", 1, 1},
+        {"album/disc 9/b.mp3", 0, 1},
+        {"album/disc 9/a.wav", 0, 0},  // one untagged: names
+        {"album/disc 10/10 ten.wav", 0, 0},
+        {"album/disc 10/2 two.wav", 0, 0},
+        {"loose.wav", 0, 0},
+    };
+    for (const auto &f : files)
+        ASSERT_TRUE(MakeTaggedTone(root + f.path, f.disc, f.track)) << f.path;
+    ASSERT_TRUE(WriteFileBytes(root + "album/cover.jpg", "x"));
+
+    const AddEntriesResult made = MakeEntriesForAdd({{root + "album", root + "loose.wav"}, false});
+    QStringList added;
+    for (const auto &entry : made.entries) {
+        added << entry->localPath.mid(root.size());
+        EXPECT_FALSE(entry->Unplayable()) << added.back().toStdString();
+    }
+    EXPECT_EQ(added, QStringList({"loose.wav", "album/c.flac", "album/b.mp3", "album/a.mp3",
+                                  "album/disc 9/a.wav", "album/disc 9/b.mp3",
+                                  "album/disc 10/2 two.wav", "album/disc 10/10 ten.wav"}));
+}
+
+// A file with a music extension that cannot be played is added as a marked
+// entry at once. Formats the tag reader has no reader for are left to the
+// engine unless they are empty.
+TEST(AddWorker, FilesThatCannotBePlayedAreAddedMarked) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.path() + "/";
+    const struct {
+        const char *name;
+        QByteArray bytes;  // empty: a real tone made by ffmpeg
+        bool marked;
+    } cases[] = {
+        {"tone.wav", {}, false},
+        {"tone.mp3", {}, false},
+        {"tone.opus", {}, false},
+        {"tone.m4a", {}, false},
+        {"empty.mp3", "", true},
+        {"junk.flac", QByteArray(4096, 'j'), true},
+        {"cut.wav", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16), true},
+        {"junk.ac3", QByteArray(4096, 'j'), false},
+    };
+    QStringList paths;
+    for (const auto &c : cases) {
+        paths << dir + c.name;
+        const bool made = c.bytes.isNull() ? MakeTaggedTone(paths.back(), 0, 0)
+                                           : WriteFileBytes(paths.back(), c.bytes);
+        ASSERT_TRUE(made) << c.name;
+    }
+    const AddEntriesResult result = MakeEntriesForAdd({paths, false});
+    ASSERT_EQ(result.entries.size(), std::size(cases));
+    for (const auto &entry : result.entries) {
+        const QString name = QFileInfo(entry->localPath).fileName();
+        const auto c = std::find_if(std::begin(cases), std::end(cases),
+                                    [&](const auto &row) { return name == row.name; });
+        ASSERT_NE(c, std::end(cases));
+        EXPECT_EQ(entry->Unplayable(), c->marked) << c->name;
+    }
 }

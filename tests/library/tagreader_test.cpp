@@ -14,6 +14,9 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 // Fixed-width, NUL-padded legacy field.
@@ -26,17 +29,45 @@ QByteArray Id3v1(const QString &title, const QString &artist) {
            Field("", 30) + Field("1999", 4) + Field("", 30) + QByteArray(1, '\xFF');
 }
 
-// An ID3v2.3 tag with one ISO-8859-1 text frame holding raw bytes.
-QByteArray Id3v2Latin1(const char frameId[4], const QByteArray &text) {
-    const QByteArray body = QByteArray(1, '\0') + text;
-    QByteArray frame(frameId, 4);
-    for (int shift : {24, 16, 8, 0})
-        frame.append(char((body.size() >> shift) & 0xFF));
-    frame += QByteArray(2, '\0') + body;
+// An ID3v2.3 tag of ISO-8859-1 text frames holding raw bytes.
+QByteArray Id3v2Latin1(const std::vector<std::pair<const char *, QByteArray>> &texts) {
+    QByteArray frames;
+    for (const auto &[frameId, text] : texts) {
+        const QByteArray body = QByteArray(1, '\0') + text;
+        frames.append(frameId, 4);
+        for (int shift : {24, 16, 8, 0})
+            frames.append(char((body.size() >> shift) & 0xFF));
+        frames += QByteArray(2, '\0') + body;
+    }
     QByteArray tag("ID3\x03\x00\x00", 6);
     for (int shift : {21, 14, 7, 0})
-        tag.append(char((frame.size() >> shift) & 0x7F));
-    return tag + frame;
+        tag.append(char((frames.size() >> shift) & 0x7F));
+    return tag + frames;
+}
+
+QByteArray Id3v2Latin1(const char frameId[4], const QByteArray &text) {
+    return Id3v2Latin1({{frameId, text}});
+}
+
+QByteArray LittleEndian32(quint32 value) {
+    QByteArray bytes;
+    for (int shift : {0, 8, 16, 24})
+        bytes.append(char((value >> shift) & 0xFF));
+    return bytes;
+}
+
+// A RIFF chunk, padded to an even size.
+QByteArray Chunk(const char id[4], const QByteArray &body) {
+    QByteArray chunk = QByteArray(id, 4) + LittleEndian32(quint32(body.size())) + body;
+    return body.size() % 2 ? chunk + '\0' : chunk;
+}
+
+// One second of 8 kHz mono 16-bit silence, then the given chunks.
+QByteArray WaveWith(const QByteArray &chunks) {
+    const QByteArray format = QByteArray::fromHex("01000100401f0000803e000002001000");
+    const QByteArray body =
+        "WAVE" + Chunk("fmt ", format) + Chunk("data", QByteArray(16000, '\0')) + chunks;
+    return "RIFF" + LittleEndian32(quint32(body.size())) + body;
 }
 
 // The MPEG audio of the generated MP3 without any tag.
@@ -149,6 +180,36 @@ TEST(TagReader, LegacyTextIsReadInTheAnsiCodePage) {
     TagInfo v2;
     ASSERT_TRUE(ReadTagInfo(dir + "/v2.mp3", v2));
     EXPECT_EQ(v2.title, QString("月亮代表我的心"));
+}
+
+// WAVE files keep their tags in a LIST/INFO chunk (texts in the local code
+// page) and in an "id3 " chunk, whose values win where both have one.
+TEST(TagReader, WaveTagsComeFromInfoAndId3Chunks) {
+    const QByteArray info =
+        Chunk("LIST", "INFO" + Chunk("INAM", EncodeCodePage("标题", 936) + '\0') +
+                          Chunk("IART", QByteArray("Singer\0", 7)));
+    const QByteArray id3 =
+        Chunk("id3 ", Id3v2Latin1({{"TIT2", "Id3 Title"}, {"TPOS", "2/3"}, {"TRCK", "5"}}));
+    const struct {
+        QByteArray chunks;
+        const char *title;
+        unsigned disc, track;
+    } cases[] = {
+        {info, "标题", 0, 0},
+        {info + id3, "Id3 Title", 2, 5},
+    };
+    const QString path = NewTempFolder() + "/tagged.wav";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(WriteFileBytes(path, WaveWith(c.chunks)));
+        TagInfo tags;
+        ASSERT_TRUE(ReadTagInfo(path, tags));
+        EXPECT_EQ(tags.title, QString(c.title));
+        EXPECT_EQ(tags.artist, QString("Singer"));
+        EXPECT_EQ(tags.disc, c.disc);
+        EXPECT_EQ(tags.track, c.track);
+        EXPECT_EQ(tags.durationSec, 1);
+    }
 }
 
 TEST(TagReader, WritesAndReadsBackUnicodeText) {

@@ -327,6 +327,49 @@ TEST_F(PlayListTest, DraggedRowsReorderTheAlbumOrMoveToAnotherAlbum) {
     EXPECT_EQ(Albums()->ItemText(0, 0), m_album->Name());
 }
 
+// Rows dropped on an album near its limit: what does not fit stays where it
+// was, and the user is told how many stayed.
+TEST_F(PlayListTest, RowsDroppedOnAFullAlbumMoveOnlyWhatFits) {
+    struct Case {
+        int targetHolds;
+        QStringList moved, stayed;
+        int notMoved;
+    };
+    const Case cases[] = {
+        {997, {"t0", "t1"}, {"t2"}, 1},
+        {999, {}, {"t0", "t1", "t2"}, 3},
+        {10, {"t0", "t1", "t2"}, {}, 0},
+    };
+    Album *target = m_store->PreviewAlbum();
+    const int targetRow = m_store->IndexOfAlbum(target);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.targetHolds);
+        Albums()->ShowAlbum(m_album->Id());
+        Tracks()->ClearList();
+        Fill(3);
+        target->Clear();
+        std::vector<std::unique_ptr<MusicEntry>> held;
+        for (int i = 0; i < c.targetHolds; ++i)
+            held.push_back(EntryFromText("/music/held" + QString::number(i) + ".mp3"));
+        target->Insert(-1, std::move(held));
+        m_messages.clear();
+
+        Select(Tracks(), {0, 1, 2});
+        Albums()->OnDropRows(Tracks(), {0, 1, 2}, targetRow);
+        QStringList left;
+        for (int i = 0; i < m_album->Count(); ++i)
+            left << m_album->EntryAt(i)->name;
+        EXPECT_EQ(left, c.stayed);
+        EXPECT_EQ(target->Count(), c.targetHolds + int(c.moved.size()));
+        QStringList arrived;
+        for (int i = c.targetHolds; i < target->Count(); ++i)
+            arrived << target->EntryAt(i)->name;
+        EXPECT_EQ(arrived, c.moved);
+        EXPECT_EQ(m_messages,
+                  c.notMoved ? QStringList{NotMovedMessage(c.notMoved)} : QStringList{});
+    }
+}
+
 TEST_F(PlayListTest, ContextMenuFollowsSelectionAndClipboard) {
     Album *third = Albums()->CreateAlbum(QStringLiteral("第三"), -1);
     Fill(3);
@@ -358,22 +401,26 @@ TEST_F(PlayListTest, ContextMenuFollowsSelectionAndClipboard) {
     EXPECT_FALSE(menu->FindItem(kCmdProperties)->isEnabled());
 }
 
-// A FIFO or a file that is gone is added as a row that says it cannot be
-// played, never silently left out.
+// A FIFO, an empty file or a file that is gone is added as a row that says
+// it cannot be played, never silently left out.
 TEST_F(PlayListTest, FilesThatCannotBePlayedGetMarkedRows) {
-    QStringList paths = MakeFiles("marked", {"fine.mp3"});
+    QStringList paths = {m_dir.filePath("marked/fine.wav")};
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("marked")));
+    ASSERT_TRUE(MakeTone(paths.front(), 0.2));
+    paths += MakeFiles("marked", {"empty.mp3"});
     const QString fifo = m_dir.filePath("marked/stream.mp3");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     paths << fifo << m_dir.filePath("marked/gone.mp3");
     ASSERT_TRUE(m_window->AddPaths(paths, false));
     ASSERT_TRUE(WaitForAdd());
-    ASSERT_EQ(Tracks()->RowCount(), 3);
+    ASSERT_EQ(Tracks()->RowCount(), 4);
     const auto marked = [this](int row) {
         return Tracks()->Cell(row, CPlayListComponent::kColName)->text.contains("无法播放");
     };
-    EXPECT_FALSE(marked(0));
-    EXPECT_TRUE(marked(1));
-    EXPECT_TRUE(marked(2));
+    for (int row = 0; row < 4; ++row) {
+        const QString path = Tracks()->EntryAt(row)->localPath;
+        EXPECT_EQ(marked(row), path != paths.front()) << path.toStdString();
+    }
 }
 
 TEST_F(PlayListTest, PlayingARowMakesItsAlbumPlayAndMarksTheRow) {
