@@ -46,6 +46,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", m_root.filePath("cfg"));
         env.insert("HOME", m_root.filePath("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QVTUNARO_DEBUG", "1");  // the progress lines the tests wait for
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(m_install + "QvTunaro", args);

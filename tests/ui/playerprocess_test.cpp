@@ -80,6 +80,7 @@ protected:
         m_env.insert("HOME", m_root.filePath("home"));
         m_env.insert("QT_QPA_PLATFORM", "xcb");
         m_env.insert("QVTUNARO_AUDIO", "null");
+        m_env.insert("QVTUNARO_DEBUG", "1");  // "running" tells when the window is up
     }
 
     bool WriteConfig(const QByteArray &mainGroup) {
