@@ -5,6 +5,8 @@
 #include "app/qvtunaroapp.h"
 #include "platform/fatalsignals.h"
 #include "platform/gui/messageboxwindow.h"
+#include "platform/gui/qttranslations.h"
+#include "platform/gui/windowstacking.h"
 #include "platform/messagebox.h"
 #include "skin/layout.h"
 #include "skin/skincatalog.h"
@@ -39,7 +41,6 @@ void DebugLine(const char *format, ...) {
     std::vfprintf(stderr, format, args);
     va_end(args);
 }
-
 
 // The skin's lyric look in the configuration's terms.
 std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
@@ -164,7 +165,10 @@ void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
 int main(int argc, char **argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(ProductName());
+    QApplication::setApplicationVersion(ProductVersion());
     UseMessageBoxWindows();
+    InstallDialogStacking();
+    LoadQtChineseTranslations(QString());
     // A damaged skin document is reported and the skin is not used; the
     // windows are then built from the next skin that loads.
     SetSkinLoadFailureHandler([](const QString &) {
