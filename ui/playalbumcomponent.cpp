@@ -146,13 +146,37 @@ void CPlayAlbumComponent::PlayAlbumAt(int row) {
     ShowAlbumAt(row);
 }
 
-void CPlayAlbumComponent::DeleteSelected() {
+QString CPlayAlbumComponent::DeleteQuestion() const {
+    // The albums that would go: the preview album always stays.
+    std::vector<const Album *> albums;
+    for (int row : SelectedRows())
+        if (const Album *album = AlbumAtRow(row);
+            album && album->Id() != QLatin1String(PREVIEW_ALBUM_ID))
+            albums.push_back(album);
+    if (albums.empty())
+        return QString();
+    const bool playing = m_store && m_core && !m_core->Idle() &&
+                         std::any_of(albums.begin(), albums.end(), [&](const Album *album) {
+                             return album->Id() == m_store->PlayingAlbumId();
+                         });
+    QString question = albums.size() == 1
+                           ? QStringLiteral("确定要删除列表“%1”吗？").arg(albums.front()->Name())
+                           : QStringLiteral("确定要删除选中的 %1 个列表吗？").arg(albums.size());
+    if (playing)
+        question += QStringLiteral("\n正在播放的列表也会被删除，播放将转到下一个列表。");
+    return question + QStringLiteral("\n列表中的歌曲记录将一并删除，且无法恢复。");
+}
+
+bool CPlayAlbumComponent::DeleteSelected() {
     const std::vector<int> rows = SelectedRows();
     if (!m_store || rows.empty())
-        return;
+        return false;
     const Album *first = AlbumAtRow(rows.front());
     if (!first || first->Id() == QLatin1String(PREVIEW_ALBUM_ID))
-        return;
+        return false;
+    if (ShowMessage(DeleteQuestion(), QStringLiteral("删除列表"), MessageIcon::Question,
+                    MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return false;
     const QString currentId = m_store->CurrentAlbumId();
     const QString playingId = m_store->PlayingAlbumId();
     const int playIndex = m_core ? m_core->Queue().CurrentIndex() : -1;
@@ -177,12 +201,15 @@ void CPlayAlbumComponent::DeleteSelected() {
             m_core->Stop();
         else if (active)
             m_core->PlayIndex(index);
+        else  // nothing starts: the windows still show the removed track
+            m_core->Broadcast({PlayerEventPlayState, m_core->PlayState()});
     }
     Rebuild();
     if (currentRemoved)
         ShowAlbumAt(next);
     else
         RefreshFonts();
+    return true;
 }
 
 void CPlayAlbumComponent::RenameAlbumAt(int row, const QString &name) {
