@@ -167,16 +167,24 @@ QString CPlayAlbumComponent::DeleteQuestion() const {
     return question + QStringLiteral("\n列表中的歌曲记录将一并删除，且无法恢复。");
 }
 
-bool CPlayAlbumComponent::DeleteSelected() {
+// Whether the selection can be deleted: it must not start with the preview
+// album (which always stays).
+bool CPlayAlbumComponent::SelectionDeletable() const {
     const std::vector<int> rows = SelectedRows();
-    if (!m_store || rows.empty())
-        return false;
-    const Album *first = AlbumAtRow(rows.front());
-    if (!first || first->Id() == QLatin1String(PREVIEW_ALBUM_ID))
+    const Album *first = rows.empty() ? nullptr : AlbumAtRow(rows.front());
+    return m_store && first && first->Id() != QLatin1String(PREVIEW_ALBUM_ID);
+}
+
+bool CPlayAlbumComponent::DeleteSelected() {
+    if (!SelectionDeletable())
         return false;
     if (ShowMessage(DeleteQuestion(), QStringLiteral("删除列表"), MessageIcon::Question,
                     MessageButtons::OkCancel) != MessageAnswer::Ok)
         return false;
+    // The question ran an event loop: take the selection as it is now.
+    if (!SelectionDeletable())
+        return false;
+    const std::vector<int> rows = SelectedRows();
     const QString currentId = m_store->CurrentAlbumId();
     const QString playingId = m_store->PlayingAlbumId();
     const int playIndex = m_core ? m_core->Queue().CurrentIndex() : -1;
@@ -190,7 +198,12 @@ bool CPlayAlbumComponent::DeleteSelected() {
         playingRemoved |= album->Id() == playingId;
         m_store->RemoveAlbumAt(*it);
     }
+    // The removed entries are freed: the lists stop showing them before
+    // the player core is told anything (its reports repaint the rows).
+    Rebuild();
     const int next = std::clamp(rows.front(), 0, m_store->AlbumCount() - 1);
+    if (currentRemoved)
+        ShowAlbumAt(next);
     Album *successor = m_store->AlbumAt(next);
     if (playingRemoved && successor && m_core) {
         const bool active = !m_core->Idle();
@@ -204,11 +217,7 @@ bool CPlayAlbumComponent::DeleteSelected() {
         else  // nothing starts: the windows still show the removed track
             m_core->Broadcast({PlayerEventPlayState, m_core->PlayState()});
     }
-    Rebuild();
-    if (currentRemoved)
-        ShowAlbumAt(next);
-    else
-        RefreshFonts();
+    RefreshFonts();
     return true;
 }
 

@@ -75,6 +75,7 @@ protected:
 private:
     // The question DeleteSelected asks for the selected albums.
     QString DeleteQuestion() const;
+    bool SelectionDeletable() const;
     StyleListRow MakeRow(const Album *album) const;
     void MoveTracksToAlbum(int row);
     void SetPlayOrder(Album *album, int current);

@@ -468,11 +468,28 @@ TEST_F(PlayListTest, RemovingThePlayingEntryPlaysTheOneInItsPlaceOrStops) {
 
 namespace {
 
-// Counts the play-state reports the windows get.
+// Counts the play-state reports the windows get, and checks at each one
+// that the track list shows only entries the store still holds (a report
+// repaints the rows).
 class PlayStateCounter : public CMusicEventListener {
 public:
-    void OnPlayState(int) override { ++reports; }
+    PlayStateCounter(const CPlayListComponent *tracks, const AlbumStore *store)
+        : m_tracks(tracks), m_store(store) {}
+    void OnPlayState(int) override {
+        ++reports;
+        for (int row = 0; row < m_tracks->RowCount(); ++row) {
+            bool held = false;
+            for (int a = 0; a < m_store->AlbumCount() && !held; ++a)
+                held = m_store->AlbumAt(a)->IndexOf(m_tracks->EntryAt(row)) >= 0;
+            staleRows += held ? 0 : 1;
+        }
+    }
     int reports = 0;
+    int staleRows = 0;
+
+private:
+    const CPlayListComponent *m_tracks;
+    const AlbumStore *m_store;
 };
 
 }  // namespace
@@ -519,8 +536,12 @@ TEST_F(PlayListTest, DeletingAnAlbumOrClearingAListAsksFirst) {
     EXPECT_TRUE(m_messages[0].contains("正在播放")) << m_messages[0].toStdString();
 
     // Confirmed: the album in its place plays on at the same position.
+    PlayStateCounter counter(Tracks(), m_store.get());
+    m_core->AddListener(&counter);
     m_answer = MessageAnswer::Ok;
     m_window->OnCommand(kCmdAlbumDelete);
+    EXPECT_GE(counter.reports, 1);
+    EXPECT_EQ(counter.staleRows, 0);
     EXPECT_EQ(m_store->AlbumCount(), 3);
     EXPECT_EQ(m_store->PlayingAlbumId(), second->Id());
     EXPECT_EQ(m_core->Queue().Current(), second->EntryAt(1));
@@ -531,11 +552,11 @@ TEST_F(PlayListTest, DeletingAnAlbumOrClearingAListAsksFirst) {
     // playing, no row is marked, and the windows hear of the change.
     m_core->Stop();
     ASSERT_TRUE(m_core->Idle());
-    PlayStateCounter counter;
-    m_core->AddListener(&counter);
+    counter.reports = 0;
     Select(Albums(), {1});
     m_window->OnCommand(kCmdAlbumDelete);
     m_core->RemoveListener(&counter);
+    EXPECT_EQ(counter.staleRows, 0);
     EXPECT_EQ(m_store->PlayingAlbumId(), third->Id());
     ASSERT_NE(m_core->Queue().Current(), nullptr);
     EXPECT_GE(third->IndexOf(m_core->Queue().Current()), 0);
