@@ -24,7 +24,6 @@
 #include <QProxyStyle>
 
 #include <optional>
-
 #include <vector>
 
 class QStyleOptionMenuItem;

@@ -70,6 +70,17 @@ int Clamp100(int value) {
     return std::clamp(value, 0, 100);
 }
 
+// Sets or clears the always-on-top hint; a visible window is shown again,
+// since changing the hint hides it.
+void SetStaysOnTop(QWidget *window, bool onTop) {
+    if (onTop == bool(window->windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        window->show();
+}
+
 // The application icon: a play sign on a round teal badge, drawn once.
 QIcon AppIcon() {
     QPixmap pixmap(64, 64);
@@ -156,10 +167,14 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
         m_unplaced.insert(this);
     m_positionSlider->SetRange(0, 100);
     m_volumeSlider->SetRange(0, 100);
+    // The web window opens by itself only when it has pages to show; until
+    // then it stays closed until the user asks for it.
+    if (!CLiveDlg::HasPages())
+        m_core->Config().showLive = 0;
     const AppConfig &config = m_core->Config();
     Button(kIdToggleLrc)->SetChecked(config.showLrc != 0);
     Button(kIdTogglePl)->SetChecked(config.showPl != 0);
-    Button(kIdToggleLive)->SetChecked(config.showLive != 0 && CLiveDlg::HasPages());
+    Button(kIdToggleLive)->SetChecked(config.showLive != 0);
     m_drop = new CStyleDropTarget(this);
     m_drop->SetAcceptTest(
         [this](const QString &path) { return isEnabled() && AcceptsDroppedPath(path); });
@@ -170,11 +185,7 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
                     m_deactivatedAt = QDateTime::currentSecsSinceEpoch();
             });
     m_tray = new CTrayListener(m_core, m_commands, windowIcon(), this);
-    // The web window opens by itself only when it has pages to show; until
-    // then it stays closed until the user asks for it.
-    if (!CLiveDlg::HasPages())
-        m_core->Config().showLive = 0;
-    m_liveDue = m_core->Config().showLive != 0;
+    m_liveDue = config.showLive != 0;
 
     m_lyric = std::make_unique<CLyricDlg>(m_core, this);
     const QRect lyricRect = UsableRect(config.lrcDlgRect);
@@ -379,17 +390,6 @@ std::vector<QWidget *> CQvTunaroDlg::GroupSatellites() const {
 void CQvTunaroDlg::HideSatellites() {
     for (QWidget *window : GroupSatellites())
         window->hide();
-}
-
-// Sets or clears the always-on-top hint; a visible window is shown again,
-// since changing the hint hides it.
-static void SetStaysOnTop(QWidget *window, bool onTop) {
-    if (onTop == bool(window->windowFlags() & Qt::WindowStaysOnTopHint))
-        return;
-    const bool visible = window->isVisible();
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        window->show();
 }
 
 // "Always on top" holds for the main window and its docked windows alike
