@@ -1109,7 +1109,12 @@ void CQvTunaroDlg::MinimiseToTray() {
 
 void CQvTunaroDlg::Close() {
     AppConfig &config = m_core->Config();
-    if (config.remindClose && !CCloseRemindDlg::Ask(&config, this))
+    // The reminder opens over the window the user sees: the mini player in
+    // mini mode.
+    QWidget *owner = config.miniMode && m_mini && m_mini->isVisible()
+                         ? static_cast<QWidget *>(m_mini.get())
+                         : this;
+    if (config.remindClose && !CCloseRemindDlg::Ask(&config, owner))
         return;
     if (config.minimizeSys)
         MinimiseToTray();
