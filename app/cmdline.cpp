@@ -58,7 +58,13 @@ StartupOptions ScanCommandLine(const QStringList &parameters) {
                     options.pathText.isEmpty() ? path : options.pathText + '\n' + path;
         } else if (entry == "force") {
             options.force = true;
+        } else if (entry == "v") {
+            options.verbose = true;
         }
     }
     return options;
+}
+
+bool WantsDebugOutput(const StartupOptions &options, const QByteArray &debugVariable) {
+    return options.verbose || debugVariable.trimmed() == "1";
 }

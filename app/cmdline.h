@@ -1,7 +1,8 @@
 #pragma once
 // The player's command line: "-play PATH", "-add PATH", "-local COMMAND",
-// "-login" with six values, "-force". Switches start with "-" or "--";
-// "/" never starts a switch, because paths start with it.
+// "-login" with six values, "-force", "-v" (debug lines on standard
+// error). Switches start with "-" or "--"; "/" never starts a switch,
+// because paths start with it.
 
 #include <QString>
 #include <QStringList>
@@ -25,9 +26,14 @@ struct StartupOptions {
     QString handOverMode;  // "play" or "add" (the last one given)
     QString pathText;
     bool force = false;
+    bool verbose = false;  // "-v"
 
     // The first five sign-in values are all given (the sixth may be empty).
     bool HasCompleteLogin() const;
 };
 
 StartupOptions ScanCommandLine(const QStringList &parameters);
+
+// Whether debug lines go to standard error: with "-v", or when the
+// environment's QVTUNARO_DEBUG (given as debugVariable) is "1".
+bool WantsDebugOutput(const StartupOptions &options, const QByteArray &debugVariable);

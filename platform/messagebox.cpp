@@ -28,6 +28,10 @@ QString ProductName() {
     return QStringLiteral("QvTunaro");
 }
 
+QString ProductVersion() {
+    return QStringLiteral(QV_PRODUCT_VERSION);
+}
+
 MessagePresenter SetMessagePresenter(MessagePresenter presenter) {
     std::lock_guard<std::mutex> lock(g_presenterLock);
     std::swap(g_presenter, presenter);

@@ -39,3 +39,5 @@ void SetWindowMessagePresenter(WindowMessagePresenter presenter);
 
 // The program's display name, used as the default caption.
 QString ProductName();
+// The release of the program ("1.0.0"), fixed when it is built.
+QString ProductVersion();

@@ -1,6 +1,8 @@
 #include "skin/stylepopupmenu.h"
 
+#include "skin/layout.h"
 #include "skin/skinimage.h"
+#include "skin/style.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -8,18 +10,32 @@
 #include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace {
 
-const QColor kSelectionFrame(0x31, 0x6A, 0xC5);
-const QColor kSelectionFill(0xC1, 0xD2, 0xEE);
-const QColor kIconColumnFill(0xC0, 0xC0, 0xC0);
-const QColor kSeparatorLine(0xDD, 0xDD, 0xDD);
-const QColor kFrame(0x80, 0x80, 0x80);
 const char kSideImageProperty[] = "qvMenuSideImage";
 constexpr int kCheckMarkBitmap = 135;
+
+// A component that only carries colours for the whole program: looked up
+// in the main window's layout first, then in every layout.
+const CComponentInfo *FindLookComponent(const QString &id) {
+    if (const CComponentInfo *c = FindComponent(FindLayout(102), id))
+        return c;
+    for (int layoutId : LayoutIds())
+        if (const CComponentInfo *c = FindComponent(FindLayout(layoutId), id))
+            return c;
+    return nullptr;
+}
+
+// Sets target to the component's colour for key, when the skin gives one.
+void ReadColor(const CComponentInfo &c, const char *key, QColor &target) {
+    const ColorRef value = StyleColor(c, QLatin1String(key));
+    if (value != kNoColor)
+        target = ColorRefToQColor(value);
+}
 
 QImage SideImageOf(const QWidget *widget) {
     return widget ? widget->property(kSideImageProperty).value<QImage>() : QImage();
@@ -44,11 +60,23 @@ void DrawCheckMark(QPainter &p, const QRect &column, const QColor &color) {
     p.restore();
 }
 
+}  // namespace
+
+CStyleMenuLook::CStyleMenuLook(QStyle *base) : QProxyStyle(base) {}
+
+QColor CStyleMenuLook::Background(const QPalette &palette) const {
+    return m_colors.background.isValid() ? m_colors.background : palette.color(QPalette::Window);
+}
+
+QColor CStyleMenuLook::Text(const QPalette &palette) const {
+    return m_colors.text.isValid() ? m_colors.text : palette.color(QPalette::WindowText);
+}
+
 // The menu's background and its side image, which stands at the bottom of
 // the left margin inside the frame.
-void PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palette,
-                const QWidget *widget) {
-    painter.fillRect(menuRect, palette.color(QPalette::Window));
+void CStyleMenuLook::PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palette,
+                                const QWidget *widget) const {
+    painter.fillRect(menuRect, Background(palette));
     const QImage side = SideImageOf(widget);
     if (side.isNull())
         return;
@@ -57,10 +85,6 @@ void PaintPanel(QPainter &painter, const QRect &menuRect, const QPalette &palett
     painter.drawImage(QRect(r.left(), r.bottom() + 1 - h, side.width(), h), side,
                       QRect(0, side.height() - h, side.width(), h));
 }
-
-}  // namespace
-
-CStyleMenuLook::CStyleMenuLook(QStyle *base) : QProxyStyle(base) {}
 
 QFont CStyleMenuLook::MenuFont() {
     if (const QFont *font = GetFont(QStringLiteral("新宋体"), 12, false, false, false))
@@ -126,9 +150,11 @@ QSize CStyleMenuLook::sizeFromContents(ContentsType type, const QStyleOption *op
 
 void CStyleMenuLook::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                    QPainter *painter, const QWidget *widget) const {
-    if (element == PE_FrameMenu) {
+    if (element == PE_FrameMenu || element == PE_PanelTipLabel) {
         painter->save();
-        painter->setPen(kFrame);
+        if (element == PE_PanelTipLabel)
+            painter->fillRect(option->rect, Background(option->palette));
+        painter->setPen(m_colors.frame);
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         painter->restore();
@@ -152,59 +178,62 @@ void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *opt
     }
     if (element != CE_MenuItem || !item)
         return QProxyStyle::drawControl(element, option, painter, widget);
-    QPainter &p = *painter;
-    const QRect rect = item->rect;
-    const bool hasSide = !SideImageOf(widget).isNull();
+    painter->save();
+    DrawMenuItem(*item, *painter, widget);
+    painter->restore();
+}
+
+void CStyleMenuLook::DrawMenuItem(const QStyleOptionMenuItem &item, QPainter &p,
+                                  const QWidget *widget) const {
+    const QRect rect = item.rect;
     const QRect column(rect.left(), rect.top(), kIconColumn, rect.height());
-    p.save();
-    p.fillRect(rect, item->palette.color(QPalette::Window));
-    if (!hasSide)
-        p.fillRect(column, kIconColumnFill);
-    if (item->menuItemType == QStyleOptionMenuItem::Separator) {
+    p.fillRect(rect, Background(item.palette));
+    if (SideImageOf(widget).isNull())
+        p.fillRect(column, m_colors.iconColumn);
+    if (item.menuItemType == QStyleOptionMenuItem::Separator) {
         const int y = rect.top() + (rect.height() - 2) / 2;
         const int left = rect.left() + kIconColumn + kTextGap;
-        p.setPen(kSeparatorLine);
+        p.setPen(m_colors.separator);
         p.drawLine(left, y, rect.right(), y);
-        p.setPen(Qt::white);
+        p.setPen(m_colors.separatorLight);
         p.drawLine(left, y + 1, rect.right(), y + 1);
-        p.restore();
         return;
     }
-    const bool enabled = item->state & State_Enabled;
-    const bool selected = enabled && (item->state & State_Selected);
+    const bool enabled = item.state & State_Enabled;
+    const bool selected = enabled && (item.state & State_Selected);
     if (selected) {
-        p.setPen(kSelectionFrame);
-        p.setBrush(kSelectionFill);
+        p.setPen(m_colors.selectionFrame);
+        p.setBrush(m_colors.selectionFill);
         p.drawRect(rect.adjusted(0, 0, -1, -1));
         p.setBrush(Qt::NoBrush);
     }
-    if (!item->icon.isNull()) {
+    QColor text = enabled ? Text(item.palette) : m_colors.disabledText;
+    if (selected && m_colors.selectionText.isValid())
+        text = m_colors.selectionText;
+    if (!item.icon.isNull()) {
         const QPixmap pixmap =
-            item->icon.pixmap(QSize(16, 16), enabled ? QIcon::Normal : QIcon::Disabled);
+            item.icon.pixmap(QSize(16, 16), enabled ? QIcon::Normal : QIcon::Disabled);
         const QRect r(QPoint(0, 0), pixmap.deviceIndependentSize().toSize());
         p.drawPixmap(r.translated(column.center() - r.center()).topLeft(), pixmap);
         if (selected) {
-            p.setPen(kSelectionFrame);
+            p.setPen(m_colors.selectionFrame);
             p.drawRect(column.adjusted(0, 0, -1, -1));
         }
-    } else if (item->checked) {
-        DrawCheckMark(p, column,
-                      enabled ? item->palette.color(QPalette::WindowText) : QColor(Qt::gray));
+    } else if (item.checked) {
+        DrawCheckMark(p, column, text);
     }
-    const QColor text =
-        enabled ? item->palette.color(QPalette::WindowText) : QColor(0x80, 0x80, 0x80);
     p.setPen(text);
-    p.setFont(item->font);
-    const qsizetype tab = item->text.indexOf(QLatin1Char('\t'));
-    const QString caption = tab < 0 ? item->text : item->text.left(tab);
+    p.setFont(item.font);
+    const qsizetype tab = item.text.indexOf(QLatin1Char('\t'));
+    const QString caption = tab < 0 ? item.text : item.text.left(tab);
     const QRect textRect = rect.adjusted(kIconColumn + kTextGap, 0, -kShortcutRight, 0);
     p.drawText(textRect,
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine,
                caption);
     if (tab >= 0)
         p.drawText(textRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                   item->text.mid(tab + 1));
-    if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+                   item.text.mid(tab + 1));
+    if (item.menuItemType == QStyleOptionMenuItem::SubMenu) {
         const int x = rect.right() - 8, y = rect.center().y();
         QPolygon arrow;
         arrow << QPoint(x - 2, y - 4) << QPoint(x + 2, y) << QPoint(x - 2, y + 4);
@@ -212,7 +241,6 @@ void CStyleMenuLook::drawControl(ControlElement element, const QStyleOption *opt
         p.setPen(Qt::NoPen);
         p.drawPolygon(arrow);
     }
-    p.restore();
 }
 
 CStyleMenuLook *InstallPopupMenuLook() {
@@ -329,4 +357,81 @@ void CStylePopupMenu::SetItemChecked(int id, bool checked) {
 void CStylePopupMenu::SetItemEnabled(int id, bool enabled) {
     if (QAction *action = FindItem(id))
         action->setEnabled(enabled);
+}
+
+MenuLookColors ReadSkinMenuColors() {
+    MenuLookColors colors;
+    const CComponentInfo *c = FindLookComponent(QStringLiteral("menuLook"));
+    if (!c)
+        return colors;
+    ReadColor(*c, "backgroundColor", colors.background);
+    ReadColor(*c, "textColor", colors.text);
+    ReadColor(*c, "disabledTextColor", colors.disabledText);
+    ReadColor(*c, "highlightBackgroundColor", colors.selectionFill);
+    ReadColor(*c, "highlightBorderColor", colors.selectionFrame);
+    ReadColor(*c, "highlightTextColor", colors.selectionText);
+    ReadColor(*c, "fillColor", colors.iconColumn);
+    ReadColor(*c, "splitColor", colors.separator);
+    ReadColor(*c, "splitLightColor", colors.separatorLight);
+    ReadColor(*c, "borderColor", colors.frame);
+    return colors;
+}
+
+std::optional<QPalette> ReadSkinDialogPalette() {
+    const CComponentInfo *c = FindLookComponent(QStringLiteral("dialogLook"));
+    if (!c)
+        return std::nullopt;
+    struct Role {
+        const char *key;
+        std::initializer_list<QPalette::ColorRole> roles;
+    };
+    const Role roles[] = {
+        {"backgroundColor", {QPalette::Window, QPalette::Button}},
+        {"fillColor", {QPalette::Base}},
+        {"backgroundColorOdd", {QPalette::AlternateBase}},
+        {"textColor", {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}},
+        {"highlightBackgroundColor", {QPalette::Highlight}},
+        {"highlightTextColor", {QPalette::HighlightedText}},
+        {"linkColor", {QPalette::Link}},
+        {"defaultTextColor", {QPalette::PlaceholderText}},
+        {"borderColor", {QPalette::Mid, QPalette::Dark}},
+        {"lightColor", {QPalette::Light, QPalette::Midlight}},
+        {"shadowColor", {QPalette::Shadow}},
+    };
+    QPalette palette = QApplication::style()->standardPalette();
+    for (const Role &role : roles) {
+        QColor color;
+        ReadColor(*c, role.key, color);
+        if (color.isValid())
+            for (QPalette::ColorRole r : role.roles)
+                palette.setColor(r, color);
+    }
+    QColor disabled;
+    ReadColor(*c, "disabledTextColor", disabled);
+    if (disabled.isValid())
+        for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(QPalette::Disabled, r, disabled);
+    return palette;
+}
+
+void ApplySkinLook() {
+    CStyleMenuLook *look = InstallPopupMenuLook();
+    const MenuLookColors colors = ReadSkinMenuColors();
+    look->SetColors(colors);
+    QPalette palette = ReadSkinDialogPalette().value_or(look->standardPalette());
+    // Tool tips take the menu's colours; the tip label reads them from its
+    // own palette.
+    const QColor tipBase =
+        colors.background.isValid() ? colors.background : palette.color(QPalette::ToolTipBase);
+    const QColor tipText =
+        colors.text.isValid() ? colors.text : palette.color(QPalette::ToolTipText);
+    palette.setColor(QPalette::ToolTipBase, tipBase);
+    palette.setColor(QPalette::ToolTipText, tipText);
+    QApplication::setPalette(palette);
+    QPalette tip = QToolTip::palette();
+    tip.setColor(QPalette::ToolTipBase, tipBase);
+    tip.setColor(QPalette::ToolTipText, tipText);
+    tip.setColor(QPalette::Window, tipBase);
+    tip.setColor(QPalette::WindowText, tipText);
+    QToolTip::setPalette(tip);
 }

@@ -1,6 +1,7 @@
 #include "ui/closereminddlg.h"
 
 #include "app/appconfig.h"
+#include "platform/gui/windowstacking.h"
 #include "skin/stylebutton.h"
 
 #include <QCloseEvent>
@@ -94,18 +95,17 @@ bool CCloseRemindDlg::Ask(AppConfig *config, QWidget *parent) {
     CCloseRemindDlg dialog(config, parent);
     if (!dialog.Init())
         return true;  // no layout: the close goes on as the settings say
-    // Centred over the parent (or the screen when the parent is hidden).
-    QRect over = parent && parent->isVisible() ? parent->frameGeometry() : QRect();
-    if (over.isNull())
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            over = screen->availableGeometry();
-    dialog.move(over.center() - dialog.rect().center());
+    // Centred over the parent (or the screen when the parent is hidden),
+    // above it even when it stays on top, and with the focus.
+    if (QScreen *screen = QGuiApplication::primaryScreen();
+        screen && !(parent && parent->isVisible()))
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    PlaceOverOwner(&dialog, parent, true);
     dialog.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(&dialog, &CCloseRemindDlg::finished, &loop, &QEventLoop::quit);
     dialog.show();
-    dialog.raise();
-    dialog.activateWindow();
+    BringForward(&dialog);
     if (!dialog.IsFinished())
         loop.exec();
     return dialog.Accepted();

@@ -31,6 +31,9 @@ public:
     // The page area ("musicLiveWebPage") and the notice it shows.
     QWidget *PageArea() const;
     static QString NoticeText();
+    // Whether the window has service pages to show. Without them it opens
+    // only when the user asks for it, never by itself.
+    static bool HasPages() { return false; }
 
 private:
     class Page;

@@ -151,13 +151,45 @@ void CPlayAlbumComponent::PlayAlbumAt(int row) {
     ShowAlbumAt(row);
 }
 
-void CPlayAlbumComponent::DeleteSelected() {
+QString CPlayAlbumComponent::DeleteQuestion() const {
+    // The albums that would go: the preview album always stays.
+    std::vector<const Album *> albums;
+    for (int row : SelectedRows())
+        if (const Album *album = AlbumAtRow(row);
+            album && album->Id() != QLatin1String(PREVIEW_ALBUM_ID))
+            albums.push_back(album);
+    if (albums.empty())
+        return QString();
+    const bool playing = m_store && m_core && !m_core->Idle() &&
+                         std::any_of(albums.begin(), albums.end(), [&](const Album *album) {
+                             return album->Id() == m_store->PlayingAlbumId();
+                         });
+    QString question = albums.size() == 1
+                           ? QStringLiteral("确定要删除列表“%1”吗？").arg(albums.front()->Name())
+                           : QStringLiteral("确定要删除选中的 %1 个列表吗？").arg(albums.size());
+    if (playing)
+        question += QStringLiteral("\n正在播放的列表也会被删除，播放将转到下一个列表。");
+    return question + QStringLiteral("\n列表中的歌曲记录将一并删除，且无法恢复。");
+}
+
+// Whether the selection can be deleted: it must not start with the preview
+// album (which always stays).
+bool CPlayAlbumComponent::SelectionDeletable() const {
     const std::vector<int> rows = SelectedRows();
-    if (!m_store || rows.empty())
-        return;
-    const Album *first = AlbumAtRow(rows.front());
-    if (!first || first->Id() == QLatin1String(PREVIEW_ALBUM_ID))
-        return;
+    const Album *first = rows.empty() ? nullptr : AlbumAtRow(rows.front());
+    return m_store && first && first->Id() != QLatin1String(PREVIEW_ALBUM_ID);
+}
+
+bool CPlayAlbumComponent::DeleteSelected() {
+    if (!SelectionDeletable())
+        return false;
+    if (ShowMessage(DeleteQuestion(), QStringLiteral("删除列表"), MessageIcon::Question,
+                    MessageButtons::OkCancel) != MessageAnswer::Ok)
+        return false;
+    // The question ran an event loop: take the selection as it is now.
+    if (!SelectionDeletable())
+        return false;
+    const std::vector<int> rows = SelectedRows();
     const QString currentId = m_store->CurrentAlbumId();
     const QString playingId = m_store->PlayingAlbumId();
     const int playIndex = m_core ? m_core->Queue().CurrentIndex() : -1;
@@ -171,7 +203,12 @@ void CPlayAlbumComponent::DeleteSelected() {
         playingRemoved |= album->Id() == playingId;
         m_store->RemoveAlbumAt(*it);
     }
+    // The removed entries are freed: the lists stop showing them before
+    // the player core is told anything (its reports repaint the rows).
+    Rebuild();
     const int next = std::clamp(rows.front(), 0, m_store->AlbumCount() - 1);
+    if (currentRemoved)
+        ShowAlbumAt(next);
     Album *successor = m_store->AlbumAt(next);
     if (playingRemoved && successor && m_core) {
         const bool active = !m_core->Idle();
@@ -182,12 +219,11 @@ void CPlayAlbumComponent::DeleteSelected() {
             m_core->Stop();
         else if (active)
             m_core->PlayIndex(index);
+        else  // nothing starts: the windows still show the removed track
+            m_core->Broadcast({PlayerEventPlayState, m_core->PlayState()});
     }
-    Rebuild();
-    if (currentRemoved)
-        ShowAlbumAt(next);
-    else
-        RefreshFonts();
+    RefreshFonts();
+    return true;
 }
 
 void CPlayAlbumComponent::RenameAlbumAt(int row, const QString &name) {

@@ -53,9 +53,10 @@ public:
     // Plays the album at row from its first entry (not when it is empty or
     // already playing).
     void PlayAlbumAt(int row);
-    // Removes the selected albums, unless the first selected is the
-    // preview album.
-    void DeleteSelected();
+    // Removes the selected albums after the user confirmed it (the entries
+    // go with them and cannot be brought back), unless the first selected
+    // is the preview album. False when nothing was removed.
+    bool DeleteSelected();
     void RenameAlbumAt(int row, const QString &name);
     int CurrentRow() const;
 
@@ -76,6 +77,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The question DeleteSelected asks for the selected albums.
+    QString DeleteQuestion() const;
+    bool SelectionDeletable() const;
     StyleListRow MakeRow(const Album *album) const;
     void MoveTracksToAlbum(int row);
     void SetPlayOrder(Album *album, int current);

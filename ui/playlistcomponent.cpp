@@ -139,8 +139,10 @@ bool CPlayListComponent::IsPlayingAlbum() const {
     return m_store && m_store->PlayingAlbumId() == m_store->CurrentAlbumId();
 }
 
+// The playing colour marks the entry that plays (or is paused); a stopped
+// player marks no row.
 MusicEntry *CPlayListComponent::PlayingEntry() const {
-    return m_core && IsPlayingAlbum() ? m_core->Queue().Current() : nullptr;
+    return m_core && !m_core->Idle() && IsPlayingAlbum() ? m_core->Queue().Current() : nullptr;
 }
 
 StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {

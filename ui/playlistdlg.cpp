@@ -356,7 +356,7 @@ void CPlayListDlg::OnCommand(int id) {
             m_tracks->InvertSelection();
             break;
         case kCmdClearList:
-            m_tracks->ClearList();
+            ClearListAfterAsking();
             break;
         case kCmdSortBySinger:
             m_tracks->SortBySinger();
@@ -434,6 +434,20 @@ void CPlayListDlg::AddSelectedToAlbum(int albumIndex) {
         m_core->Queue().SetEntries(album->Entries(),
                                    std::max(0, album->IndexOf(m_core->Queue().Current())));
     }
+}
+
+// Emptying a list cannot be undone, so the user confirms it first.
+void CPlayListDlg::ClearListAfterAsking() {
+    const Album *album = m_tracks->CurrentAlbum();
+    if (!album || m_tracks->RowCount() == 0)
+        return;
+    const QString question =
+        QStringLiteral("确定要清空列表“%1”中的 %2 首歌曲吗？\n清空后无法恢复。")
+            .arg(album->Name())
+            .arg(m_tracks->RowCount());
+    if (ShowMessage(question, QStringLiteral("清空列表"), MessageIcon::Question,
+                    MessageButtons::OkCancel) == MessageAnswer::Ok)
+        m_tracks->ClearList();
 }
 
 void CPlayListDlg::RenameCurrentAlbum() {

@@ -93,6 +93,7 @@ private:
     void AddFiles();
     void AddFolder();
     void AddSelectedToAlbum(int albumIndex);
+    void ClearListAfterAsking();
     void RenameCurrentAlbum();
     void FindInList();
     void CopyLink();

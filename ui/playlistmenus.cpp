@@ -1,6 +1,5 @@
 #include "ui/playlistmenus.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -181,22 +180,9 @@ const std::vector<QImage> *PlayListMenuDisabledIcons() {
     return &icons;
 }
 
-const QImage &PlayListMenuSideImage() {
-    // A narrow band, dark at the bottom, as tall as a long menu.
-    static const QImage side = [] {
-        QImage image(22, 420, QImage::Format_RGB32);
-        QPainter p(&image);
-        QLinearGradient gradient(0, 0, 0, image.height());
-        gradient.setColorAt(0, QColor(0x6F, 0xC8, 0xC0));
-        gradient.setColorAt(1, QColor(0x1E, 0x5E, 0x6A));
-        p.fillRect(image.rect(), gradient);
-        return image;
-    }();
-    return side;
-}
-
 void BuildPlayListMenu(CStylePopupMenu &menu, const std::vector<MenuItemInfo> &items) {
+    // No side image: the menus look like every other menu of the player,
+    // in the skin's menu colours.
     menu.SetImageLists(PlayListMenuIcons(), PlayListMenuDisabledIcons());
-    menu.SetSideImage(PlayListMenuSideImage());
     menu.Build(items);
 }

@@ -2,8 +2,8 @@
 // The play-list window's menus (menu resource 32773): the submenus
 // "播放列表" (track list), "服务" (an online entry's service menu) and
 // "播放专辑" (album list), the small menus of the window's buttons, the icon
-// list (bitmap resource 142: "删除" is icon 3, "属性..." icon 4) and the side
-// image (bitmap resource 144), both drawn here.
+// list (bitmap resource 142: "删除" is icon 3, "属性..." icon 4), drawn here.
+// The menus carry no side image, so they look like every other menu.
 //
 // User-interface thread only (the images are made on first use).
 
@@ -67,8 +67,6 @@ std::vector<MenuItemInfo> RemoveMenuItems();
 // Bitmap resource 142 cut into 16 x 16 icons (normal and greyed).
 const std::vector<QImage> *PlayListMenuIcons();
 const std::vector<QImage> *PlayListMenuDisabledIcons();
-// Bitmap resource 144: the side image of the menus.
-const QImage &PlayListMenuSideImage();
 
-// A menu built from items with the window's icons and side image.
+// A menu built from items with the window's icons.
 void BuildPlayListMenu(CStylePopupMenu &menu, const std::vector<MenuItemInfo> &items);

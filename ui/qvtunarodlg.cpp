@@ -11,6 +11,7 @@
 #include "skin/stylebutton.h"
 #include "skin/styledroptarget.h"
 #include "skin/stylemirrortextbox.h"
+#include "skin/stylepopupmenu.h"
 #include "skin/styleslider.h"
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
@@ -68,6 +69,17 @@ constexpr int kLiveDelayMs = 6000;  // timer 102: the web window after the first
 
 int Clamp100(int value) {
     return std::clamp(value, 0, 100);
+}
+
+// Sets or clears the always-on-top hint; a visible window is shown again,
+// since changing the hint hides it.
+void SetStaysOnTop(QWidget *window, bool onTop) {
+    if (onTop == bool(window->windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        window->show();
 }
 
 // The application icon: a play sign on a round teal badge, drawn once.
@@ -150,10 +162,16 @@ CStyleButton *CQvTunaroDlg::Button(int id) const {
 bool CQvTunaroDlg::Init(const QRect &restoreRect) {
     if (!Create(restoreRect))
         return false;
+    // Menus, tool tips and the standard dialogs take the skin's colours.
+    ApplySkinLook();
     if (restoreRect.isNull())
         m_unplaced.insert(this);
     m_positionSlider->SetRange(0, 100);
     m_volumeSlider->SetRange(0, 100);
+    // The web window opens by itself only when it has pages to show; until
+    // then it stays closed until the user asks for it.
+    if (!CLiveDlg::HasPages())
+        m_core->Config().showLive = 0;
     const AppConfig &config = m_core->Config();
     Button(kIdToggleLrc)->SetChecked(config.showLrc != 0);
     Button(kIdTogglePl)->SetChecked(config.showPl != 0);
@@ -273,7 +291,7 @@ void CQvTunaroDlg::ShowMainWindow() {
     raise();
     activateWindow();
     ApplySatellites();
-    if (m_liveDue && m_live && !m_liveTimer.isActive())
+    if (m_liveDue && m_live && CLiveDlg::HasPages() && !m_liveTimer.isActive())
         m_liveTimer.start(kLiveDelayMs, this);
 }
 
@@ -299,7 +317,9 @@ void CQvTunaroDlg::SetWindowShown(CAbstractLayoutDialog *window, bool shown) {
     }
     if (m_unplaced.erase(window))
         window->move(FirstPosition(window));
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, m_core->Config().onTop != 0);
+    if (window != m_lyric.get() || !m_core->Config().lrcOnTop)
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, m_core->Config().onTop != 0);
+    window->setWindowOpacity(windowOpacity());
     window->show();
     m_everShown.insert(window);
 }
@@ -442,28 +462,47 @@ void CQvTunaroDlg::ShowLiveWindowNow() {
 
 void CQvTunaroDlg::HideAll() {
     hide();
-    for (QWidget *window : std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(),
-                                                            m_live.get(), m_mini.get()})
-        if (window)
-            window->hide();
+    HideSatellites();
+    if (m_mini)
+        m_mini->hide();
 }
 
+std::vector<QWidget *> CQvTunaroDlg::GroupSatellites() const {
+    std::vector<QWidget *> windows;
+    for (QWidget *window :
+         std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(), m_live.get()})
+        if (window)
+            windows.push_back(window);
+    return windows;
+}
+
+void CQvTunaroDlg::HideSatellites() {
+    for (QWidget *window : GroupSatellites())
+        window->hide();
+}
+
+// "Always on top" holds for the main window and its docked windows alike
+// (the lyric window also stays on top when its own pin is set); the mini
+// player has a setting of its own.
 void CQvTunaroDlg::ApplyOnTop() {
     const AppConfig &config = m_core->Config();
     const bool onTop = config.onTop != 0;
-    if (onTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
-        const bool visible = isVisible();
-        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-        if (visible)
-            show();
-    }
-    if (m_mini &&
-        (config.miniOnTop != 0) != bool(m_mini->windowFlags() & Qt::WindowStaysOnTopHint)) {
-        const bool visible = m_mini->isVisible();
-        m_mini->setWindowFlag(Qt::WindowStaysOnTopHint, config.miniOnTop != 0);
-        if (visible)
-            m_mini->show();
-    }
+    SetStaysOnTop(this, onTop);
+    for (QWidget *window : GroupSatellites())
+        SetStaysOnTop(window, onTop || (window == m_lyric.get() && config.lrcOnTop != 0));
+    if (m_mini)
+        SetStaysOnTop(m_mini.get(), config.miniOnTop != 0);
+}
+
+// The transparency setting applies to the main window and its docked
+// windows alike.
+void CQvTunaroDlg::ApplyOpacity() {
+    const double opacity = std::clamp(m_core->Config().transparent, 0, 255) / 255.0;
+    if (std::fabs(opacity - windowOpacity()) > 1e-3)
+        setWindowOpacity(opacity);
+    for (QWidget *window : GroupSatellites())
+        if (std::fabs(opacity - window->windowOpacity()) > 1e-3)
+            window->setWindowOpacity(opacity);
 }
 
 bool CQvTunaroDlg::BuildMiniPlayer() {
@@ -516,6 +555,16 @@ void CQvTunaroDlg::StoreWindowRects() {
     for (const auto &[window, rect] : windows)
         if (window && m_everShown.count(window) && !window->isMinimized())
             *rect = ToConfigRect(window->geometry());
+}
+
+void CQvTunaroDlg::OnSkinReload() {
+    CAbstractMusicEventDialog::OnSkinReload();
+    ApplySkinLook();
+}
+
+void CQvTunaroDlg::OnHueChanged(int angle) {
+    CAbstractMusicEventDialog::OnHueChanged(angle);
+    ApplySkinLook();
 }
 
 void CQvTunaroDlg::ArrangeComponents(bool first, bool restyle) {
@@ -781,7 +830,7 @@ void CQvTunaroDlg::AddProgramCommands() {
     // The updater program is not installed with the player yet.
     m_commands->Add(MakeCommand(kMenuCheckUpdate, QStringLiteral("检查更新"), nullptr));
     m_commands->Add(MakeCommand(kMenuAbout, QStringLiteral("关于 QvTunaro..."), [] {
-        ShowMessage(ProductName() + QStringLiteral(" ") + QApplication::applicationVersion() +
+        ShowMessage(ProductName() + QStringLiteral(" ") + ProductVersion() +
                         QStringLiteral("\n\n本地与在线音乐播放器"),
                     QStringLiteral("关于 ") + ProductName());
     }));
@@ -957,9 +1006,7 @@ void CQvTunaroDlg::ReflectPlayButtons() {
 
 void CQvTunaroDlg::OnPlayTick() {
     const AppConfig &config = m_core->Config();
-    const double opacity = std::clamp(config.transparent, 0, 255) / 255.0;
-    if (std::fabs(opacity - windowOpacity()) > 1e-3)
-        setWindowOpacity(opacity);
+    ApplyOpacity();
     CMediaCoreController *engine = m_core->Engine();
     const bool open = engine && m_core->EngineOpen();
     if (open) {
@@ -1124,11 +1171,20 @@ void CQvTunaroDlg::mouseDoubleClickEvent(QMouseEvent *event) {
     CAbstractMusicEventDialog::mouseDoubleClickEvent(event);
 }
 
+// Minimised by the window manager (its button, the task bar): with a tray
+// the group goes there; without one the satellites wait hidden until the
+// main window comes back.
 void CQvTunaroDlg::changeEvent(QEvent *event) {
     CAbstractMusicEventDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized() && HasTray())
         QMetaObject::invokeMethod(
             this, [this] { MinimiseToTray(); }, Qt::QueuedConnection);
+    else if (isMinimized())
+        HideSatellites();
+    else if (isVisible())
+        ApplySatellites();
 }
 
 void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
@@ -1140,8 +1196,6 @@ void CQvTunaroDlg::OnTrayClick(qint64 nowSeconds) {
         MinimiseToTray();
 }
 
-// Without a tray the window is minimised normally, so it can always come
-// back.
 void CQvTunaroDlg::MinimiseToTray() {
     if (HasTray()) {
         HideAll();
@@ -1149,12 +1203,18 @@ void CQvTunaroDlg::MinimiseToTray() {
     }
     QWidget *player =
         m_core->Config().miniMode && m_mini ? static_cast<QWidget *>(m_mini.get()) : this;
+    HideSatellites();
     player->showMinimized();
 }
 
 void CQvTunaroDlg::Close() {
     AppConfig &config = m_core->Config();
-    if (config.remindClose && !CCloseRemindDlg::Ask(&config, this))
+    // The reminder opens over the window the user sees: the mini player in
+    // mini mode.
+    QWidget *owner = config.miniMode && m_mini && m_mini->isVisible()
+                         ? static_cast<QWidget *>(m_mini.get())
+                         : this;
+    if (config.remindClose && !CCloseRemindDlg::Ask(&config, owner))
         return;
     if (config.minimizeSys)
         MinimiseToTray();

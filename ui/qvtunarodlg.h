@@ -133,7 +133,9 @@ public:
     // otherwise the click took the focus from the visible player, which
     // goes to the tray.
     void OnTrayClick(qint64 nowSeconds);
-    // Hides the player to the tray (minimises when there is no tray).
+    // Hides the player with its satellites to the tray. Where the desktop
+    // has no tray the player is minimised instead (so the task bar can
+    // bring it back) and its satellites are hidden until it comes back.
     void MinimiseToTray();
     // The application was deactivated at this time (seconds).
     void SetDeactivatedAt(qint64 seconds) { m_deactivatedAt = seconds; }
@@ -145,6 +147,8 @@ public:
     void SetQuitHandler(std::function<void()> quit) { m_quit = std::move(quit); }
 
     void ArrangeComponents(bool first, bool restyle) override;
+    void OnSkinReload() override;
+    void OnHueChanged(int angle) override;
     void OnPlayTick() override;
     void OnPlayState(int state) override;
     void OnListsReloaded() override;
@@ -196,6 +200,11 @@ private:
     QPoint FirstPosition(const QWidget *window) const;
     void CentreWithSatellites();
     void ApplyOnTop();
+    void ApplyOpacity();
+    // The windows docked to the main window that follow its on-top and
+    // transparency settings and go with it to the tray.
+    std::vector<QWidget *> GroupSatellites() const;
+    void HideSatellites();
     void SwitchSkinKeepingDock(int index);
     void AddCommands();
     void AddWindowCommands();

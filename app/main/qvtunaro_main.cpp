@@ -1,9 +1,12 @@
 // The player program: builds the application object, which owns every
 // service, with the shell of skins and windows, and runs it.
 
+#include "app/cmdline.h"
 #include "app/qvtunaroapp.h"
 #include "platform/fatalsignals.h"
 #include "platform/gui/messageboxwindow.h"
+#include "platform/gui/qttranslations.h"
+#include "platform/gui/windowstacking.h"
 #include "platform/messagebox.h"
 #include "skin/layout.h"
 #include "skin/skincatalog.h"
@@ -17,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +28,19 @@ namespace {
 
 // The application for the fatal-signal handler, which no owner can reach.
 CQvTunaroApp *g_app = nullptr;
+// Debug lines (hand-over messages, start-up progress) go to standard error
+// only when asked for with "-v" or QVTUNARO_DEBUG=1.
+bool g_debugOutput = false;
+
+void DebugLine(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void DebugLine(const char *format, ...) {
+    if (!g_debugOutput)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
 
 // The skin's lyric look in the configuration's terms.
 std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
@@ -50,11 +67,10 @@ std::optional<SkinLyricStyle> CurrentSkinLyricStyle() {
 // a web command.
 void HandOver(CQvTunaroDlg *window, const HandOverMessage &message) {
     if (message.isCopyData)
-        std::fprintf(stderr, "QvTunaro: hand-over: %s\n", qPrintable(message.text));
+        DebugLine("QvTunaro: hand-over: %s\n", qPrintable(message.text));
     else
-        std::fprintf(stderr, "QvTunaro: message %d %lld %lld\n", message.message,
-                     static_cast<long long>(message.wParam),
-                     static_cast<long long>(message.lParam));
+        DebugLine("QvTunaro: message %d %lld %lld\n", message.message,
+                  static_cast<long long>(message.wParam), static_cast<long long>(message.lParam));
     if (message.isCopyData) {
         window->OnHandOverText(message.text);
         return;
@@ -116,6 +132,7 @@ std::unique_ptr<CTunaroParentDlg> CPlayerShell::BuildWindows(CQvTunaroApp &app) 
 // until the player quits. When no skin can build the windows the process
 // ends with -1 after the emergency save.
 void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
+    g_debugOutput = WantsDebugOutput(app.Options(), qgetenv("QVTUNARO_DEBUG"));
     app.Config()->SetSkinLyricStyleSource(CurrentSkinLyricStyle);
     InstallPopupMenuLook();
     std::unique_ptr<CTunaroParentDlg> parent = BuildWindows(app);
@@ -143,7 +160,7 @@ void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
         own.text = app.Options().handOverMode + " " + app.Options().pathText;
         HandOver(main, own);
     }
-    std::fprintf(stderr, "QvTunaro: running\n");
+    DebugLine("QvTunaro: running\n");
     parent->Exec();
     // Saved before the windows, and the workers they own, are torn down: a
     // worker stuck on a slow file must not cost the session's changes.
@@ -156,7 +173,10 @@ void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
 int main(int argc, char **argv) {
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(ProductName());
+    QApplication::setApplicationVersion(ProductVersion());
     UseMessageBoxWindows();
+    InstallDialogStacking();
+    LoadQtChineseTranslations(QString());
     // A damaged skin document is reported and the skin is not used; the
     // windows are then built from the next skin that loads.
     SetSkinLoadFailureHandler([](const QString &) {

@@ -63,3 +63,22 @@ TEST(CommandLine, LoginNeedsTheFirstFiveValues) {
 
     EXPECT_FALSE(Scan({"-login", "bob"}).HasCompleteLogin());
 }
+
+TEST(CommandLine, DebugLinesNeedTheVerboseSwitchOrTheVariable) {
+    struct Case {
+        QStringList argv;
+        QByteArray variable;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {{"-local", ""}, "", false},
+        {{"-v", "-local", ""}, "", true},
+        {{"--v"}, "", true},
+        {{}, "1", true},
+        {{}, "0", false},
+        {{"-V"}, "", false},  // case-sensitive like every switch
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(WantsDebugOutput(Scan(c.argv), c.variable), c.wanted)
+            << c.argv.join(' ').toStdString() << " QVTUNARO_DEBUG=" << c.variable.constData();
+}

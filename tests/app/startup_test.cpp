@@ -48,6 +48,7 @@ protected:
         env.insert("XDG_CACHE_HOME", m_root.filePath("cache"));
         env.insert("HOME", m_root.filePath("home"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QVTUNARO_DEBUG", "1");  // the progress lines the tests wait for
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(m_install + "QvTunaro", args);

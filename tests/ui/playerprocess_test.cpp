@@ -53,7 +53,7 @@ protected:
     }
 
     void TearDown() override {
-        for (QProcess *p : {&m_player, &m_xvfb}) {
+        for (QProcess *p : {&m_player, &m_windowManager, &m_xvfb}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(5000);
@@ -80,6 +80,7 @@ protected:
         m_env.insert("HOME", m_root.filePath("home"));
         m_env.insert("QT_QPA_PLATFORM", "xcb");
         m_env.insert("QVTUNARO_AUDIO", "null");
+        m_env.insert("QVTUNARO_DEBUG", "1");  // "running" tells when the window is up
     }
 
     bool WriteConfig(const QByteArray &mainGroup) {
@@ -150,8 +151,40 @@ protected:
         return QImage(path);
     }
 
+    // Starts openbox on the display and waits until it manages windows
+    // (it then answers for the active window). False when it does not.
+    bool StartWindowManager() {
+        m_windowManager.setProcessEnvironment(m_env);
+        m_windowManager.start("openbox", {"--sm-disable"});
+        if (!m_windowManager.waitForStarted(5000))
+            return false;
+        return WaitFor(
+            [&] {
+                QProcess probe;
+                probe.setProcessEnvironment(m_env);
+                probe.start("xdotool", {"getactivewindow"});
+                probe.waitForFinished(5000);
+                return !probe.readAllStandardError().contains("windowmanager");
+            },
+            10000);
+    }
+
+    // The rectangle of a window on the screen.
+    QRect WindowRect(const QString &window) {
+        const QString text = XdoTool({"getwindowgeometry", window});
+        const QRegularExpressionMatch at =
+            QRegularExpression("Position: (\\d+),(\\d+)").match(text);
+        const QRegularExpressionMatch size =
+            QRegularExpression("Geometry: (\\d+)x(\\d+)").match(text);
+        if (!at.hasMatch() || !size.hasMatch())
+            return {};
+        return QRect(at.captured(1).toInt(), at.captured(2).toInt(), size.captured(1).toInt(),
+                     size.captured(2).toInt());
+    }
+
     QTemporaryDir m_root;
     QString m_install;
+    QProcess m_windowManager;
     QProcess m_xvfb;
     QProcess m_player;
     QProcessEnvironment m_env;
@@ -241,6 +274,60 @@ TEST_F(PlayerUnderXvfbTest, ShowsTheMainWindowPlaysAHandedOverTrackAndQuitsFromC
     m_player.terminate();
     ASSERT_TRUE(m_player.waitForFinished(15000));
     EXPECT_EQ(m_player.exitCode(), 0);
+}
+
+// Under a window manager, with "总在最前" on: the close reminder opens above
+// the main window (not hidden behind it) and has the focus.
+TEST_F(PlayerUnderXvfbTest, CloseReminderOpensAboveAnOnTopPlayerWithTheFocus) {
+    if (QStandardPaths::findExecutable("openbox").isEmpty())
+        QV_SKIP_MISSING("openbox");
+    ASSERT_TRUE(StartWindowManager());
+    ASSERT_TRUE(
+        WriteConfig("<showLive>0</showLive><showPl>0</showPl><showLrc>0</showLrc>"
+                    "<onTop>1</onTop><remindClose>1</remindClose>"));
+    const QString window = StartPlayer();
+    ASSERT_FALSE(window.isEmpty());
+    const QRect main = WindowRect(window);
+    ASSERT_FALSE(main.isEmpty());
+    const QImage before = Screenshot("before");
+
+    XdoTool({"mousemove", "--window", window, "402", "16", "click", "1"});
+    QString remind;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            remind = XdoTool({"search", "--onlyvisible", "--name", QStringLiteral("关闭提示")})
+                         .section('\n', 0, 0);
+            return !remind.isEmpty();
+        },
+        10000));
+    EXPECT_TRUE(WaitFor([&] { return XdoTool({"getactivewindow"}) == remind; }, 10000));
+    // Centred over the player, and where the two overlap below the (moving)
+    // now-playing line the screen shows the reminder: it is not stacked
+    // under the on-top player.
+    const QRect box = WindowRect(remind);
+    EXPECT_LE((box.center() - main.center()).manhattanLength(), 4)
+        << box.x() << "," << box.y() << " over " << main.x() << "," << main.y();
+    const QRect overlap = box & main & QRect(main.left(), main.top() + 120, main.width(), 60);
+    ASSERT_FALSE(overlap.isEmpty());
+    QImage after;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            after = Screenshot("after");
+            return !after.isNull() && after.copy(overlap) != before.copy(overlap);
+        },
+        10000));
+
+    // Cancelled: the player goes on.
+    Click(remind, box.width() - 12 - 36, box.height() - 14 - 13);  // "cancelButton"
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return XdoTool({"search", "--onlyvisible", "--name", QStringLiteral("关闭提示")})
+                .isEmpty();
+        },
+        10000));
+    EXPECT_EQ(m_player.state(), QProcess::Running);
+    m_player.terminate();
+    ASSERT_TRUE(m_player.waitForFinished(15000));
 }
 
 namespace {

@@ -51,7 +51,7 @@ protected:
         m_window->show();
         m_previous = SetMessagePresenter([this](const MessageRequest &request) {
             m_messages << request.text;
-            return MessageAnswer::Ok;
+            return m_answer;
         });
     }
 
@@ -131,6 +131,7 @@ protected:
     std::unique_ptr<CPlayListDlg> m_window;
     Album *m_album = nullptr;
     QStringList m_messages;
+    MessageAnswer m_answer = MessageAnswer::Ok;  // what the user answers
     MessagePresenter m_previous;
 };
 
@@ -270,6 +271,8 @@ TEST_F(PlayListTest, AlbumListKeepsThePreviewAlbumAndAtMostAHundredAlbums) {
     }
     EXPECT_EQ(m_store->AlbumAt(0)->Id(), PREVIEW_ALBUM_ID);
     EXPECT_EQ(m_store->CurrentAlbumId(), m_album->Id());  // the shown album was deleted
+    EXPECT_EQ(m_messages.size(), 1);  // asked once: the preview album is never asked about
+    m_messages.clear();
 
     // The delete command is greyed for the preview album.
     Select(Albums(), {0});
@@ -508,4 +511,115 @@ TEST_F(PlayListTest, RemovingThePlayingEntryPlaysTheOneInItsPlaceOrStops) {
             EXPECT_FALSE(m_core->Idle());
         }
     }
+}
+
+namespace {
+
+// Counts the play-state reports the windows get, and checks at each one
+// that the track list shows only entries the store still holds (a report
+// repaints the rows).
+class PlayStateCounter : public CMusicEventListener {
+public:
+    PlayStateCounter(const CPlayListComponent *tracks, const AlbumStore *store)
+        : m_tracks(tracks), m_store(store) {}
+    void OnPlayState(int) override {
+        ++reports;
+        for (int row = 0; row < m_tracks->RowCount(); ++row) {
+            bool held = false;
+            for (int a = 0; a < m_store->AlbumCount() && !held; ++a)
+                held = m_store->AlbumAt(a)->IndexOf(m_tracks->EntryAt(row)) >= 0;
+            staleRows += held ? 0 : 1;
+        }
+    }
+    int reports = 0;
+    int staleRows = 0;
+
+private:
+    const CPlayListComponent *m_tracks;
+    const AlbumStore *m_store;
+};
+
+}  // namespace
+
+// Deleting an album and emptying a list cannot be undone: both ask first.
+// A deleted playing album hands playing over to the album now in its place;
+// a stopped player then marks no row and the windows are told.
+TEST_F(PlayListTest, DeletingAnAlbumOrClearingAListAsksFirst) {
+    const auto urls = [](const QString &prefix) {
+        std::vector<std::unique_ptr<MusicEntry>> entries;
+        for (int i = 0; i < 3; ++i)
+            entries.push_back(
+                EntryFromText("http://example.invalid/" + prefix + QString::number(i)));
+        return entries;
+    };
+    Tracks()->InsertEntries(urls("a"), -1, false);
+    Album *second = Albums()->CreateAlbum("第二", -1);
+    Album *third = Albums()->CreateAlbum("第三", -1);
+    for (Album *album : {second, third}) {
+        Albums()->ShowAlbum(album->Id());
+        Tracks()->InsertEntries(urls(album == second ? "b" : "c"), -1, false);
+    }
+    Albums()->ShowAlbum(m_album->Id());
+    Tracks()->PlayRow(1);  // URL entries "play" (fetch) without an engine
+    ASSERT_FALSE(m_core->Idle());
+    // Rows in the playing look (the skin's playing font is bold).
+    const auto markedRows = [this] {
+        std::vector<int> rows;
+        for (int row = 0; row < Tracks()->RowCount(); ++row) {
+            const QFont *font = Tracks()->Cell(row, CPlayListComponent::kColName)->font;
+            if (font && font->bold())
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    EXPECT_EQ(markedRows(), std::vector<int>{1});
+
+    // Cancelled: nothing goes. The question says that the playing list goes too.
+    m_answer = MessageAnswer::Cancel;
+    Select(Albums(), {1});
+    Key(Albums(), Qt::Key_Delete);
+    EXPECT_EQ(m_store->AlbumCount(), 4);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains("正在播放")) << m_messages[0].toStdString();
+
+    // Confirmed: the album in its place plays on at the same position.
+    PlayStateCounter counter(Tracks(), m_store.get());
+    m_core->AddListener(&counter);
+    m_answer = MessageAnswer::Ok;
+    m_window->OnCommand(kCmdAlbumDelete);
+    EXPECT_GE(counter.reports, 1);
+    EXPECT_EQ(counter.staleRows, 0);
+    EXPECT_EQ(m_store->AlbumCount(), 3);
+    EXPECT_EQ(m_store->PlayingAlbumId(), second->Id());
+    EXPECT_EQ(m_core->Queue().Current(), second->EntryAt(1));
+    EXPECT_EQ(Tracks()->CurrentAlbum(), second);
+    EXPECT_EQ(markedRows(), std::vector<int>{1});
+
+    // Stopped, the playing album deleted: the next one takes over without
+    // playing, no row is marked, and the windows hear of the change.
+    m_core->Stop();
+    ASSERT_TRUE(m_core->Idle());
+    counter.reports = 0;
+    Select(Albums(), {1});
+    m_window->OnCommand(kCmdAlbumDelete);
+    m_core->RemoveListener(&counter);
+    EXPECT_EQ(counter.staleRows, 0);
+    EXPECT_EQ(m_store->PlayingAlbumId(), third->Id());
+    ASSERT_NE(m_core->Queue().Current(), nullptr);
+    EXPECT_GE(third->IndexOf(m_core->Queue().Current()), 0);
+    EXPECT_TRUE(m_core->Idle());
+    EXPECT_TRUE(markedRows().empty());
+    EXPECT_GE(counter.reports, 1);
+
+    // "清空列表" asks too.
+    m_messages.clear();
+    m_answer = MessageAnswer::Cancel;
+    m_window->OnCommand(kCmdClearList);
+    EXPECT_EQ(Tracks()->RowCount(), 3);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_TRUE(m_messages[0].contains("第三")) << m_messages[0].toStdString();
+    m_answer = MessageAnswer::Ok;
+    m_window->OnCommand(kCmdClearList);
+    EXPECT_EQ(Tracks()->RowCount(), 0);
+    EXPECT_EQ(third->Count(), 0);
 }

@@ -8,11 +8,13 @@
 #include "library/albumstore.h"
 #include "library/musicentry.h"
 #include "net/downloadbridge.h"
+#include "platform/messagebox.h"
 #include "playback/dshowplayerwrapper.h"
 #include "skin/layout.h"
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
+#include "skin/stylepopupmenu.h"
 #include "skin/styleslider.h"
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
@@ -39,8 +41,11 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolTip>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -402,18 +407,20 @@ TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) 
     const QRect main = m_window->geometry();
     EXPECT_EQ(list->geometry().topLeft(), QPoint(main.right() + 1, main.top()));
     EXPECT_EQ(lyric->geometry().topLeft(), QPoint(main.left(), main.bottom() + 1));
-    // The web window is due a few seconds later, not at once.
+    // The web window has no pages yet: it never opens by itself, only when
+    // asked for.
     EXPECT_FALSE(m_window->LiveWindow()->isVisible());
-    EXPECT_TRUE(m_window->LiveTimerActive());
+    EXPECT_FALSE(m_window->LiveTimerActive());
+    EXPECT_EQ(Config().showLive, 0);
+    EXPECT_FALSE(m_window->Button(kIdToggleLive)->IsChecked());
 
     m_window->OnCommand(kMenuTogglePlayList);
     EXPECT_FALSE(list->isVisible());
     PressHotKey(kHotKeyPlayList);
     EXPECT_TRUE(list->isVisible());
-    m_window->OnCommand(kIdToggleLive);  // off: the pending showing is dropped
-    EXPECT_FALSE(m_window->LiveTimerActive());
     m_window->OnCommand(kIdToggleLive);
     EXPECT_TRUE(m_window->LiveWindow()->isVisible());
+    EXPECT_TRUE(m_window->Button(kIdToggleLive)->IsChecked());
 
     // Mini mode hides everything else; the window hot keys are ignored there.
     m_window->OnCommand(kIdMini);
@@ -434,6 +441,131 @@ TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) 
     m_window->StoreWindowRects();
     EXPECT_EQ(UsableRect(Config().plDlgRect), list->geometry());
     EXPECT_EQ(UsableRect(Config().miniDlgRect), m_window->MiniPlayer()->geometry());
+}
+
+// The three ways to the tray (the minimise button, the menu entry, the
+// close reminder's choice) and the window manager's minimise all take the
+// whole group; where the desktop has no tray the player is minimised, so
+// the task bar brings it back, with its satellites.
+TEST_F(MainWindowTest, EveryWayToTheTrayTakesTheWholeGroup) {
+    CPlayListDlg *list = m_window->PlayListWindow();
+    CLyricDlg *lyric = m_window->LyricWindow();
+    const bool tray = m_window->Tray() && m_window->Tray()->Icon();
+    CCloseRemindDlg::SetPresenter([](AppConfig *config) {
+        config->minimizeSys = 1;  // the user chose "minimise to the tray"
+        return true;
+    });
+    Config().remindClose = 1;
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"minimise button", [&] { m_window->OnCommand(kIdMin); }},
+        {"menu entry", [&] { m_window->OnCommand(kMenuMinimiseToTray); }},
+        {"close reminder", [&] { m_window->OnCommand(kIdClose); }},
+        {"window manager", [&] { m_window->showMinimized(); }},
+    };
+    for (const auto &[name, goToTray] : ways) {
+        SCOPED_TRACE(name);
+        m_window->ShowPlayer();
+        ASSERT_TRUE(Shown() && list->isVisible() && lyric->isVisible());
+        goToTray();
+        QApplication::processEvents();  // a window manager's minimise is reported later
+        EXPECT_TRUE(InTray());
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_FALSE(lyric->isVisible());
+        if (tray)
+            m_window->ShowPlayer();
+        else
+            m_window->showNormal();  // from the task bar
+        EXPECT_TRUE(Shown());
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_TRUE(lyric->isVisible());
+    }
+    CCloseRemindDlg::SetPresenter({});
+}
+
+TEST_F(MainWindowTest, AlwaysOnTopAndTransparencyHoldForTheDockedWindowsToo) {
+    const std::vector<QWidget *> group = {m_window.get(), m_window->PlayListWindow(),
+                                          m_window->LyricWindow()};
+    const auto onTop = [](const QWidget *w) {
+        return bool(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    };
+    m_window->OnCommand(kMenuOnTop);
+    ASSERT_EQ(Config().onTop, 1);
+    for (const QWidget *w : group) {
+        EXPECT_TRUE(onTop(w)) << w->metaObject()->className();
+        EXPECT_TRUE(w->isVisible()) << w->metaObject()->className();
+    }
+    // A window the user opens later joins the rule.
+    m_window->OnCommand(kIdToggleLive);
+    EXPECT_TRUE(onTop(m_window->LiveWindow()));
+
+    m_window->OnCommand(kMenuTransparentFirst + 3);  // 30 %: alpha 179
+    m_window->OnPlayTick();
+    for (const QWidget *w : group)
+        EXPECT_NEAR(w->windowOpacity(), 179 / 255.0, 0.01) << w->metaObject()->className();
+
+    m_window->OnCommand(kMenuOnTop);
+    for (const QWidget *w : group)
+        EXPECT_FALSE(onTop(w)) << w->metaObject()->className();
+}
+
+// Every menu, submenu and tool tip of the player is drawn in the skin's
+// menu colours, and the standard dialogs take its palette; a skin switch
+// changes them all.
+TEST_F(MainWindowTest, MenusSubmenusTipsAndDialogsFollowTheSkin) {
+    const auto catalog = LoadSkinCatalog(QString(QV_SOURCE_DIR) + "/skins/");
+    m_window->SetSkinCatalog(&catalog);
+    SkinEventHooks hooks;
+    hooks.storeSkinName = [&](const QString &name) { Config().skin = name; };
+    SetSkinEventHooks(hooks);
+    struct Look {
+        const char *skin;
+        QColor background;  // menus, tips and dialog windows
+        QColor gutter;      // the icon column
+    };
+    const Look looks[] = {{"dark", QColor("#22272E"), QColor("#15181D")},
+                          {"light", QColor("#FFFFFF"), QColor("#E4E8ED")}};
+    for (const Look &look : looks) {
+        SCOPED_TRACE(look.skin);
+        for (size_t i = 0; i < catalog.size(); ++i)
+            if (catalog[i].name == look.skin && Config().skin != look.skin)
+                m_window->OnCommand(kSkinMenuBase + int(i));
+        ASSERT_EQ(Config().skin, look.skin);
+
+        CStylePopupMenu mainMenu;
+        mainMenu.Build(m_window->MainMenuItems());
+        CStylePopupMenu *trackMenu = m_window->PlayListWindow()->PreparedTrackMenu();
+        std::vector<QMenu *> menus = {&mainMenu, trackMenu};
+        for (QMenu *top : {static_cast<QMenu *>(&mainMenu), static_cast<QMenu *>(trackMenu)})
+            for (QAction *action : top->actions())
+                if (action->menu()) {
+                    menus.push_back(action->menu());  // the first submenu of each
+                    break;
+                }
+        for (QMenu *menu : menus) {
+            SCOPED_TRACE(menu->title().toStdString());
+            const QImage image = menu->grab().toImage();
+            EXPECT_EQ(image.pixelColor(5, 5), look.gutter);
+            EXPECT_EQ(image.pixelColor(image.width() - 3, 2), look.background);
+        }
+        EXPECT_EQ(QToolTip::palette().color(QPalette::ToolTipBase), look.background);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), look.background);
+    }
+    SetSkinEventHooks({});
+    m_window->SetSkinCatalog(nullptr);
+}
+
+TEST_F(MainWindowTest, AboutBoxNamesTheRelease) {
+    QStringList shown;
+    const MessagePresenter previous = SetMessagePresenter([&](const MessageRequest &request) {
+        shown << request.text;
+        return MessageAnswer::Ok;
+    });
+    m_window->OnCommand(kMenuAbout);
+    SetMessagePresenter(previous);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(ProductVersion()).hasMatch())
+        << ProductVersion().toStdString();
+    EXPECT_TRUE(shown[0].startsWith("QvTunaro " + ProductVersion())) << shown[0].toStdString();
 }
 
 TEST_F(MainWindowTest, SkinSwitchFromTheMenuKeepsDockedWindowsOnTheirSide) {

@@ -443,6 +443,29 @@ public:
         Image("check_disabled", draw(m_p.c("line"), Qt::transparent, false));
     }
 
+    // Radio button circles: a ring, and a dot when chosen.
+    void RadioButton() {
+        auto draw = [&](const QColor &ring, const QColor &dot) {
+            QImage image = Canvas(14, 14);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(ring, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+            if (dot.isValid()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(dot);
+                p.drawEllipse(QRectF(3.5, 3.5, 7, 7));
+            }
+            return image;
+        };
+        Image("radio_normal", draw(m_p.c("text2"), QColor()));
+        Image("radio_hover", draw(m_p.c("accent"), QColor()));
+        Image("radio_checked", draw(m_p.c("accent"), m_p.c("accent")));
+        Image("radio_checkedHover", draw(m_p.c("accent2"), m_p.c("accent2")));
+        Image("radio_disabled", draw(m_p.c("line"), QColor()));
+    }
+
     // Rounded window corners: inside the window surface with a one-pixel
     // frame line, transparent outside (the window region cuts it away).
     void Corners(const QString &prefix, const QColor &surface, const QColor &frame, int radius) {
@@ -804,6 +827,7 @@ void RenderSkinImages(const Palette &palette, const QString &skinDir) {
     r.SchemeDots();
     r.PushButton("push_wide", 264, 34, true);
     r.CheckBox();
+    r.RadioButton();
     r.SliderParts("slider", 12, 3, 12);
     r.SliderParts("volume", 12, 3, 10);
     r.VSliderParts();
