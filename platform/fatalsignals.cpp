@@ -146,15 +146,18 @@ void WriteCrashNote(int sig) {
     ::close(fd);
 }
 
-// Runs the emergency save in a copy of this process and waits for it a
-// bounded time. _Fork runs no fork handlers: those take the allocator's
-// locks, which the crash may have left held.
-void RunEmergencySave() {
-    if (!g_plan.emergencySave)
-        return;
-    const pid_t child = ::_Fork();
+// Runs the emergency save in a copy of this process and waits for it at
+// most timeoutMs. True when the copy ended by itself (saved or failed);
+// false when it had to be killed, or could not be made.
+//
+// withoutForkHandlers: _Fork runs no fork handlers, which take the
+// allocator's locks and would hang for good on one the crashed thread holds;
+// but then a lock another thread held at that moment stays held in the copy.
+// fork() waits for such a lock to be let go, and resets it in the copy.
+bool SaveInCopy(bool withoutForkHandlers, int timeoutMs) {
+    const pid_t child = withoutForkHandlers ? ::_Fork() : ::fork();
     if (child < 0)
-        return;
+        return false;
     if (child == 0) {
         // A fault of the copy, or a save that outlives its parent, ends it.
         for (int sig : kFatalSignals)
@@ -168,15 +171,26 @@ void RunEmergencySave() {
         int status = 0;
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child || (done < 0 && errno != EINTR))
-            return;
-        if (waitedMs >= g_plan.limits.saveTimeoutMs) {
+            return true;
+        if (waitedMs >= timeoutMs) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return;
+            return false;
         }
         const timespec step{0, kSaveWaitStepMs * 1000000L};
         ::nanosleep(&step, nullptr);
     }
+}
+
+// The save first runs in a copy made without fork handlers. A copy that
+// hangs most likely waits for a lock another thread held at the crash
+// (the allocator's, typically): a second copy made with them gets it free.
+void RunEmergencySave() {
+    if (!g_plan.emergencySave)
+        return;
+    const int firstMs = g_plan.limits.saveTimeoutMs / 2;
+    if (!SaveInCopy(true, firstMs))
+        SaveInCopy(false, g_plan.limits.saveTimeoutMs - firstMs);
 }
 
 void OnFatalSignal(int sig) {

@@ -11,9 +11,11 @@
 //      ("crash-<pid>-<time>.txt");
 //   3. it runs the emergency save in a child process (a single-threaded copy
 //      of the crashed one, made without fork handlers) and waits for it at
-//      most saveTimeoutMs, killing it after that; the save must take its
-//      locks with a bounded wait, as a thread that held one at the crash does
-//      not exist in the copy;
+//      most half of saveTimeoutMs, killing it after that; a copy that had to
+//      be killed is followed by one made with fork handlers (which wait for
+//      the allocator's locks to be free) for the other half. The save must
+//      take its own locks with a bounded wait, as a thread that held one at
+//      the crash does not exist in the copy;
 //   4. it re-raises the signal with its default action, so the process dies
 //      as it would have.
 // A fault in another thread meanwhile waits for this end; a fault inside the

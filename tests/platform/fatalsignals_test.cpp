@@ -26,6 +26,9 @@ TEST(FatalSignals, EveryCrashEndsByItsSignalWithANoteAndSavesWhereItCan) {
         // is killed after 2 s.
         {"lock-held", SIGSEGV, false},
         {"save-blocks", SIGSEGV, false},
+        // Another thread held the allocator's lock at the crash: the first
+        // copy hangs on it and is killed, the second one saves.
+        {"allocator-busy", SIGSEGV, true},
         // The handler would wait 10 minutes for the save: only the alarm
         // (2 s) can end the program within the bound below.
         {"deadline", SIGSEGV, false},

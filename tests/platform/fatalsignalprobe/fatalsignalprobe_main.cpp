@@ -11,15 +11,20 @@
 //   save-blocks  the emergency save never returns
 //   deadline     the emergency save never returns and the handler would wait
 //                for it longer than the deadline allows
+//   allocator-busy  the fault happens while another thread holds the
+//                allocator's lock for a moment; the save allocates
 #include "platform/fatalsignals.h"
 
 #include <QFile>
 #include <QString>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,6 +34,7 @@ namespace {
 std::mutex g_albumLock;
 QByteArray g_savedPath;
 bool g_saveBlocks = false;
+bool g_saveAllocates = false;
 
 // Opaque to the compiler, so the write below is a real fault.
 int *volatile g_nowhere = nullptr;
@@ -37,11 +43,44 @@ void EmergencySave() {
     while (g_saveBlocks)
         ::pause();
     std::lock_guard<std::mutex> lock(g_albumLock);
+    if (g_saveAllocates) {
+        // Too large for the thread's cache: the allocator takes its lock.
+        void *block = std::malloc(64 * 1024);
+        std::memset(block, 1, 64 * 1024);
+        std::free(block);
+    }
     const int fd = ::open(g_savedPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) {
         (void)!::write(fd, "saved\n", 6);
         ::close(fd);
     }
+}
+
+// Holds the main arena's lock for about a second from a second thread:
+// malloc_stats writes to standard error while it holds each arena's lock, and
+// standard error goes to a full pipe that a third thread empties later.
+void HoldAllocatorLockAWhile() {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        std::abort();
+    ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
+    char filler[4096];
+    std::memset(filler, 'x', sizeof filler);
+    while (::write(pipeFds[1], filler, sizeof filler) > 0) {
+    }
+    ::fcntl(pipeFds[1], F_SETFL, 0);
+    ::dup2(pipeFds[1], STDERR_FILENO);
+    std::thread([] { malloc_stats(); }).detach();
+    std::thread([reader = pipeFds[0]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        char sink[4096];
+        for (;;) {
+            if (::read(reader, sink, sizeof sink) <= 0)
+                return;
+        }
+    }).detach();
+    // Long enough for the holder to be stuck inside malloc_stats.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
 }  // namespace
@@ -57,6 +96,7 @@ int main(int argc, char **argv) {
 
     g_savedPath = QFile::encodeName(folder + "/saved");
     g_saveBlocks = kind == "save-blocks" || kind == "deadline";
+    g_saveAllocates = kind == "allocator-busy";
     FatalSignalLimits limits;
     limits.saveTimeoutMs = 2000;
     limits.deadlineSec = 10;
@@ -70,6 +110,8 @@ int main(int argc, char **argv) {
         std::thread([] { std::abort(); }).join();
     } else if (kind == "lock-held") {
         g_albumLock.lock();
+    } else if (kind == "allocator-busy") {
+        HoldAllocatorLockAWhile();
     } else if (kind != "plain" && kind != "save-blocks" && kind != "deadline") {
         return 2;
     }
