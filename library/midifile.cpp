@@ -208,8 +208,7 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
                 tempoUs = e.tempoUs;
             continue;
         }
-        read.events.push_back(
-            {static_cast<std::int64_t>(timeUs * 10), e.status, e.data1, e.data2});
+        read.events.push_back({static_cast<std::int64_t>(timeUs * 10), e.status, e.data1, e.data2});
     }
     if (!advance(std::max(endTick, lastTick)))
         return false;

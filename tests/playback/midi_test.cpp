@@ -109,9 +109,10 @@ TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
         {"running status first", MidiFile(VarLen(0) + QByteArray("\x45\x64", 2), 3)},
         {"endless var length", MidiFile(QByteArray(8, '\xFF'), 8)},
         // No time: nothing to play.
-        {"tempo and end at the start", MidiFile(VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3) +
-                                            VarLen(0) + QByteArray("\xFF\x2F\x00", 3),
-                                        13)},
+        {"tempo and end at the start",
+         MidiFile(VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3) + VarLen(0) +
+                      QByteArray("\xFF\x2F\x00", 3),
+                  13)},
         // The slowest tempo over the longest deltas: far past any 100 ns time.
         {"time past the 100 ns range",
          [] {
@@ -150,7 +151,8 @@ TEST(MidiFile, TagsAndPlaybackAgreeOnLengthAndLimits) {
     for (int i = 0; i < 65535; ++i)
         manyTracks += chunk("MTrk", note(i == 65534 ? 960 : 480));
     const auto padded = [&](qint64 size) {
-        return whole + chunk("XFIH", QByteArray(static_cast<qsizetype>(size - whole.size() - 8), 0));
+        return whole +
+               chunk("XFIH", QByteArray(static_cast<qsizetype>(size - whole.size() - 8), 0));
     };
     const struct {
         const char *name;
@@ -161,9 +163,9 @@ TEST(MidiFile, TagsAndPlaybackAgreeOnLengthAndLimits) {
         {"cut off inside the last note", whole.left(whole.size() - 6), 1000},
         {"cut off inside the header", whole.left(12), -1},
         {"tempo 0 keeps the tempo before it",
-         header(1) + chunk("MTrk", VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(250000, 3) +
-                                       VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(0, 3) +
-                                       note(960)),
+         header(1) +
+             chunk("MTrk", VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(250000, 3) + VarLen(0) +
+                               QByteArray("\xFF\x51\x03", 3) + Be(0, 3) + note(960)),
          500},
         {"65535 tracks", manyTracks, 1000},
         {"tracks beyond the declared count",
