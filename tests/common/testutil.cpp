@@ -76,7 +76,8 @@ bool TestSignal::Wait(int timeoutMs) {
 
 ScopedNullSink::ScopedNullSink(const QString &name, const QStringList &options) : m_name(name) {
     QProcess pactl;
-    pactl.start("pactl", QStringList{"load-module", "module-null-sink", "sink_name=" + name} + options);
+    pactl.start("pactl",
+                QStringList{"load-module", "module-null-sink", "sink_name=" + name} + options);
     if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
         m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
 }
