@@ -9,8 +9,9 @@
 // StartDrain, then the caller's loop on DelayUs.
 //
 // Pausing holds what is buffered where it is: the device falls silent at
-// once, DelayUs stands still, and resuming plays on from the next frame, so
-// nothing is lost or heard twice. Only Flush drops buffered audio.
+// once, the play position (frames written less DelayUs) stands still, and
+// resuming plays on from the next frame, so nothing is lost or heard twice.
+// Only Flush drops buffered audio.
 
 #include <atomic>
 #include <cstdint>

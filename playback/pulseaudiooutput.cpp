@@ -5,11 +5,12 @@
 // Pausing corks the stream: the server takes it out of the mix at once and
 // keeps what it has not played yet (a sink that has mixed ahead rewinds and
 // gives the stream its data back), so resuming goes on with the very next
-// frame, with nothing lost or heard twice, and the latency (the renderer's
-// clock) stands still meanwhile. The queue is not flushed on a pause: what
-// the server drops it cannot give back in order. Flushing (seek, stop) drops
-// what is queued. Pause, resume and flush wait for the server's answer, so
-// they have taken effect when they return.
+// frame, with nothing lost or heard twice, and the play position the
+// renderer derives from the latency stands still meanwhile. The queue is
+// not flushed on a pause: what the server drops it cannot give back in
+// order. Flushing (seek, stop) drops what is queued. Pause, resume and
+// flush wait for the server's answer, so they have taken effect when they
+// return.
 #include "playback/audiooutput.h"
 
 #include <pulse/pulseaudio.h>
