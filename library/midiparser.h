@@ -1,7 +1,7 @@
 #pragma once
-// CMidiParser: the playing length of a Standard MIDI File, computed from its
-// tempo map (all tempo changes of all tracks applied to the last event of
-// the longest track) and rounded up to whole seconds.
+// CMidiParser: the playing length of a Standard MIDI File, as the one MIDI
+// reader (library/midifile.h) computes it from the tempo map, rounded up to
+// whole seconds.
 
 #include "library/tagparserbase.h"
 
@@ -13,7 +13,4 @@ public:
     // The length in milliseconds, or -1 when the file is not a readable
     // Standard MIDI File.
     qint64 LengthMs();
-
-private:
-    qint64 ReadLengthMs();
 };

@@ -2,11 +2,16 @@
 // The narrow interface between the audio renderer and a sound device.
 //
 // Threads: Write is called by the streaming thread only; Open and Close
-// while no Write runs; Flush, SetPaused and DelayUs from any thread (the
-// outputs lock what they share). Write may block for about the length of
-// the device buffer, and longer while paused; it returns early (false) when
-// Flush is called or abort becomes true. Draining is the caller's loop on
-// DelayUs.
+// while no Write runs; Flush, SetPaused, StartDrain and DelayUs from any
+// thread (the outputs lock what they share). Write may block for about the
+// length of the device buffer, and longer while paused; it returns early
+// (false) when Flush is called or abort becomes true. Draining is
+// StartDrain, then the caller's loop on DelayUs.
+//
+// Pausing holds what is buffered where it is: the device falls silent at
+// once, the play position (frames written less DelayUs) stands still, and
+// resuming plays on from the next frame, so nothing is lost or heard twice.
+// Only Flush drops buffered audio.
 
 #include <atomic>
 #include <cstdint>
@@ -25,8 +30,11 @@ public:
                        const std::atomic<bool> &abort) = 0;
     // Drops what is buffered and not yet heard.
     virtual void Flush() = 0;
-    // Holds or releases playback of the buffered audio.
+    // Holds or releases playback of the buffered audio; in effect on return.
     virtual void SetPaused(bool paused) = 0;
+    // No more audio follows for now: plays what is buffered even where the
+    // device would wait for more before it starts.
+    virtual void StartDrain() {}
     // Microseconds of written audio not yet heard.
     virtual std::int64_t DelayUs() = 0;
 };

@@ -254,6 +254,7 @@ void CAudioRenderer::PlayEndOfStream() {
     // measured now has passed. Each step sleeps for the delay still to
     // play; pausing, stopping and flushing wake it.
     using Clock = std::chrono::steady_clock;
+    m_output->StartDrain();
     const std::int64_t budgetMs =
         std::min<std::int64_t>(m_output->DelayUs() / 1000, kMaxDrainMs) + 50;
     std::int64_t waitedMs = 0;

@@ -114,7 +114,9 @@ HRESULT CMidiParserOutputPin::FillBuffer(CMediaSample *sample) {
         }
         add(events[m_cursor++]);
     }
-    std::memcpy(sample->GetPointer(), batch.data(), batch.size() * sizeof(MidiSampleEvent));
+    // A batch without events (a long note held) still carries its time span.
+    if (!batch.empty())
+        std::memcpy(sample->GetPointer(), batch.data(), batch.size() * sizeof(MidiSampleEvent));
     sample->SetActualDataLength(static_cast<long>(batch.size() * sizeof(MidiSampleEvent)));
     REFERENCE_TIME segmentStart;
     {

@@ -5,7 +5,7 @@
 // FluidSynth and a General MIDI SoundFont found at run time, so that MIDI
 // passes through the same renderer (and wave tap) as any other audio.
 
-#include "playback/midifile.h"
+#include "library/midifile.h"
 #include "playback/source.h"
 
 class CMidiParserFilter;

@@ -1,9 +1,11 @@
 // The player core with the real engine (null renderer), the real bridge and
 // the real downloader: what a user sees when tracks end, fail or arrive.
 #include "app/playercore.h"
+#include "library/entryfactory.h"
 #include "library/musicentry.h"
 #include "net/downloadbridge.h"
 #include "playback/dshowplayerwrapper.h"
+#include "playback/midiparser.h"
 #include "tests/common/fileserver.h"
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
@@ -33,13 +35,18 @@ protected:
     void SetUp() override {
         QDir().mkpath(m_dir.filePath("served"));
         QDir().mkpath(m_dir.filePath("dl"));
+        ASSERT_TRUE(InstallDownloaderUnderTestName(m_dir.filePath("downloader") + "/"));
+        m_bridge = NewBridge();
+    }
+
+    // A bridge that starts the real downloader.
+    std::unique_ptr<CDownloadBridge> NewBridge() {
         DownloadBridgeOptions options;
         options.installDir = m_dir.filePath("downloader") + "/";
-        ASSERT_TRUE(InstallDownloaderUnderTestName(options.installDir));
         options.socketPath = m_dir.filePath("kettrel.sock");
         options.freeSpaceMb = [](const QString &) { return qint64(1000); };
         options.systemProxy = [] { return SystemProxy{}; };
-        m_bridge = std::make_unique<CDownloadBridge>(options);
+        return std::make_unique<CDownloadBridge>(options);
     }
 
     // A tone of the given length as MP3 (sox, then lame).
@@ -338,4 +345,82 @@ TEST_F(CorePlaybackTest, ADownloaderThatCannotStartFailsTheTrack) {
         << ::testing::PrintToString(rec.states);
     EXPECT_TRUE(core->Idle());
     core->RemoveListener(&rec);
+}
+
+namespace {
+
+// A MIDI file of one note held for 8 s (7680 ticks at 480 a beat, 120 bpm).
+QByteArray LongMidiFile() {
+    const QByteArray track("\x00\x90\x45\x64\xBC\x00\x80\x45\x00\x00\xFF\x2F\x00", 13);
+    return QByteArray("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14) + "MTrk" +
+           QByteArray("\x00\x00\x00", 3) + static_cast<char>(track.size()) + track;
+}
+
+}  // namespace
+
+// Quitting as the application does, the core with its engine first and then
+// the bridge the engine reads from, while each kind of file plays: nothing
+// is left running on freed objects (scripts/asan.sh runs this under
+// AddressSanitizer), and quitting takes no longer than a blocked read.
+TEST_F(CorePlaybackTest, QuittingWhileEachKindOfFilePlays) {
+    const QString wav = m_dir.filePath("tone.wav"), wavPack = m_dir.filePath("tone.wv");
+    const QString wma = m_dir.filePath("tone.wma"), tta = m_dir.filePath("tone.tta");
+    const QString mp3 = Tone("tone", 8);
+    const QString midi = m_dir.filePath("tune.mid");
+    const QString cue = m_dir.filePath("album.cue");
+    ASSERT_TRUE(WriteFileBytes(midi, LongMidiFile()));
+    ASSERT_TRUE(WriteFileBytes(cue,
+                               "FILE \"tone.wav\" WAVE\n  TRACK 01 AUDIO\n"
+                               "    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+                               "    INDEX 01 00:02:00\n"));
+    const auto encode = [&](const QString &to, const QString &codec) {
+        return RunTool("ffmpeg", {"-v", "error", "-y", "-i", wav, "-c:a", codec, to});
+    };
+    QStringList missing;
+    if (!MakeTone(wav, 8, 440) || !MakeTone(wavPack, 8, 440) || mp3.isEmpty() ||
+        !encode(wma, "wmav2") || !encode(tta, "tta"))
+        missing << "sox, lame, wavpack or ffmpeg";
+    if (FindSoundFont().isEmpty())
+        missing << "a General MIDI SoundFont";
+    const QString ape = FixturePath("media/mac-399.ape");  // 3.55 s
+    if (ape.isEmpty())
+        missing << "sample file mac-399.ape";
+    if (!missing.isEmpty())
+        QV_SKIP_MISSING(missing.join(", ").toStdString());
+    ASSERT_TRUE(QFile::copy(mp3, m_dir.filePath("served/online.mp3")));
+    // The online track arrives over about four seconds, so the engine reads
+    // a growing file when the player quits.
+    CFileServer server(m_dir.filePath("served"), static_cast<int>(QFileInfo(mp3).size() / 4));
+    auto cueTracks = EntriesFromPaths({cue});
+    ASSERT_EQ(cueTracks.size(), 2u);
+
+    struct Case {
+        const char *kind;
+        std::unique_ptr<MusicEntry> entry;
+    };
+    Case cases[] = {
+        {"WAVE", EntryFromText(wav)},
+        {"MP3", EntryFromText(mp3)},
+        {"Windows Media", EntryFromText(wma)},
+        {"Monkey's Audio (codec library)", EntryFromText(ape)},
+        {"TTA (codec library)", EntryFromText(tta)},
+        {"WavPack (codec library)", EntryFromText(wavPack)},
+        {"MIDI", EntryFromText(midi)},
+        {"cue track", std::move(cueTracks[1])},
+        {"online track", EntryFromText(server.Url("online.mp3"), "Online")},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto core = MakeCore(1, false);
+        core->Queue().SetEntries({c.entry.get()}, 0);
+        core->PlayIndex(0);
+        EXPECT_TRUE(Drive(
+            *core, [&] { return core->PlayState() == 5; }, 30000));
+        QElapsedTimer quitting;
+        quitting.start();
+        core.reset();
+        m_bridge.reset();
+        EXPECT_LT(quitting.elapsed(), 3000);
+        m_bridge = NewBridge();
+    }
 }

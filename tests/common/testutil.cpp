@@ -74,9 +74,10 @@ bool TestSignal::Wait(int timeoutMs) {
     return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; });
 }
 
-ScopedNullSink::ScopedNullSink(const QString &name) : m_name(name) {
+ScopedNullSink::ScopedNullSink(const QString &name, const QStringList &options) : m_name(name) {
     QProcess pactl;
-    pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + name});
+    pactl.start("pactl",
+                QStringList{"load-module", "module-null-sink", "sink_name=" + name} + options);
     if (pactl.waitForFinished(10000) && pactl.exitCode() == 0)
         m_module = QString::fromUtf8(pactl.readAllStandardOutput().trimmed());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <condition_variable>
@@ -64,7 +65,8 @@ bool StrictTests();
 // nothing of the tests running beside it.
 class ScopedNullSink {
 public:
-    explicit ScopedNullSink(const QString &name);
+    // options: further module arguments, such as "rate=44100".
+    explicit ScopedNullSink(const QString &name, const QStringList &options = {});
     ~ScopedNullSink();
     ScopedNullSink(const ScopedNullSink &) = delete;
     ScopedNullSink &operator=(const ScopedNullSink &) = delete;

@@ -248,10 +248,14 @@ TEST(OwnParsers, SurviveTruncatedAndCorruptedFiles) {
             ReadWith(source.make, dir + "/broken", info);
         }
     }
+    // A cut-off MIDI file is read up to its last whole event: never longer
+    // than the whole file, and refused while no time is left.
+    const qint64 wholeMs = CMidiParser(dir + "/src.mid").LengthMs();
+    EXPECT_EQ(wholeMs, 800);
     for (int cut = 0; cut < midi.size(); ++cut) {
         ASSERT_TRUE(WriteFileBytes(dir + "/cut.mid", midi.left(cut)));
-        TagInfo info;
-        EXPECT_FALSE(CMidiParser(dir + "/cut.mid").Read(info)) << cut;
+        const qint64 cutMs = CMidiParser(dir + "/cut.mid").LengthMs();
+        EXPECT_TRUE(cutMs == -1 || (cutMs > 0 && cutMs <= wholeMs)) << cut << " " << cutMs;
     }
     if (!missing.isEmpty())
         QV_SKIP_MISSING(missing.join(", ").toStdString());

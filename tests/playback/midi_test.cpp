@@ -1,5 +1,7 @@
-// MIDI: the file reader's tempo map and bounds, and synthesis through the
-// graph into PCM.
+// MIDI: the file reader's tempo map and bounds, the same length for the tag
+// reader and playback, and synthesis through the graph into PCM.
+#include "library/midiparser.h"
+#include "library/tagreader.h"
 #include "playback/asyncfilestream.h"
 #include "playback/audiorenderer.h"
 #include "playback/filtergraph.h"
@@ -52,6 +54,26 @@ bool Parse(const QByteArray &bytes, MidiTimeline *timeline) {
                          static_cast<std::size_t>(bytes.size()), timeline);
 }
 
+// The length the MIDI parser filter of playback gives the file, or -1 when
+// it refuses it.
+qint64 PlaybackLengthMs(const QString &path) {
+    CAsyncFileStream stream;
+    if (!stream.OpenStream(0, path))
+        return -1;
+    CFilterGraph graph;
+    auto reader = std::make_shared<CFileStreamReader>(&stream);
+    reader->SetSubtype(MEDIATYPE_Midi);
+    FilterPtr parser = CreateMidiParser();
+    graph.AddFilter(reader);
+    graph.AddFilter(parser);
+    if (graph.ConnectDirect(reader->GetPin(0), parser->GetPin(0)) != S_OK)
+        return -1;
+    REFERENCE_TIME duration = -1;
+    if (static_cast<CMidiParserOutputPin *>(parser->GetPin(1))->GetDuration(&duration) != S_OK)
+        return -1;
+    return duration / 10000;
+}
+
 double Rms(const std::vector<std::int16_t> &pcm, std::size_t from, std::size_t to) {
     double sum = 0;
     for (std::size_t i = from; i < to && i < pcm.size(); ++i)
@@ -86,10 +108,11 @@ TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
          QByteArray("MThd") + Be(6, 4) + Be(2, 2) + Be(1, 2) + Be(480, 2) + "MTrk" + Be(0, 4)},
         {"running status first", MidiFile(VarLen(0) + QByteArray("\x45\x64", 2), 3)},
         {"endless var length", MidiFile(QByteArray(8, '\xFF'), 8)},
-        // Nothing to play: a graph would wait for an end that never comes.
-        {"tempo and end only", MidiFile(VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3) +
-                                            VarLen(0) + QByteArray("\xFF\x2F\x00", 3),
-                                        13)},
+        // No time: nothing to play.
+        {"tempo and end at the start",
+         MidiFile(VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(500000, 3) + VarLen(0) +
+                      QByteArray("\xFF\x2F\x00", 3),
+                  13)},
         // The slowest tempo over the longest deltas: far past any 100 ns time.
         {"time past the 100 ns range",
          [] {
@@ -103,6 +126,64 @@ TEST(MidiFile, SumsTheTempoMapAndBoundsEveryLength) {
         SCOPED_TRACE(b.name);
         MidiTimeline t;
         EXPECT_FALSE(Parse(b.bytes, &t));
+    }
+}
+
+// The tag reader and playback read every file through the same reader: the
+// same length, or both refuse it.
+TEST(MidiFile, TagsAndPlaybackAgreeOnLengthAndLimits) {
+    const QByteArray track = TwoNoteTrack();  // 1.5 s
+    const QByteArray whole = MidiFile(track, static_cast<quint32>(track.size()));
+    const QByteArray noteOn = VarLen(0) + QByteArray("\x90\x45\x64", 3);
+    const QByteArray endOfTrack = VarLen(0) + QByteArray("\xFF\x2F\x00", 3);
+    const auto note = [&](quint32 ticks) {
+        return noteOn + VarLen(ticks) + QByteArray("\x80\x45\x00", 3) + endOfTrack;
+    };
+    const auto header = [](quint32 tracks) {
+        return QByteArray("MThd") + Be(6, 4) + Be(1, 2) + Be(tracks, 2) + Be(480, 2);
+    };
+    const auto chunk = [](const char *id, const QByteArray &body) {
+        return QByteArray(id) + Be(static_cast<quint32>(body.size()), 4) + body;
+    };
+    // The most tracks a header can declare, each half a second long but the
+    // last, which lasts one second.
+    QByteArray manyTracks = header(65535);
+    for (int i = 0; i < 65535; ++i)
+        manyTracks += chunk("MTrk", note(i == 65534 ? 960 : 480));
+    const auto padded = [&](qint64 size) {
+        return whole +
+               chunk("XFIH", QByteArray(static_cast<qsizetype>(size - whole.size() - 8), 0));
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        qint64 lengthMs;  // -1: refused
+    } cases[] = {
+        {"whole", whole, 1500},
+        {"cut off inside the last note", whole.left(whole.size() - 6), 1000},
+        {"cut off inside the header", whole.left(12), -1},
+        {"tempo 0 keeps the tempo before it",
+         header(1) +
+             chunk("MTrk", VarLen(0) + QByteArray("\xFF\x51\x03", 3) + Be(250000, 3) + VarLen(0) +
+                               QByteArray("\xFF\x51\x03", 3) + Be(0, 3) + note(960)),
+         500},
+        {"65535 tracks", manyTracks, 1000},
+        {"tracks beyond the declared count",
+         header(1) + chunk("MTrk", note(480)) + chunk("MTrk", note(9600)), 500},
+        {"at the size limit", padded(kMaxMidiFileBytes), 1500},
+        {"above the size limit", padded(kMaxMidiFileBytes + 1), -1},
+        {"empty file", QByteArray(), -1},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tune.mid");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        EXPECT_EQ(CMidiParser(path).LengthMs(), c.lengthMs);
+        EXPECT_EQ(PlaybackLengthMs(path), c.lengthMs);
+        TagInfo info;
+        EXPECT_EQ(ReadTagInfo(path, info), c.lengthMs >= 0);
+        EXPECT_EQ(info.durationSec, c.lengthMs >= 0 ? (c.lengthMs + 999) / 1000 : 0);
     }
 }
 

@@ -1,15 +1,12 @@
-#include "playback/midifile.h"
+#include "library/midifile.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr std::int64_t kDefaultTempoUs = 500000;  // 120 beats per minute
-// Bounds on what one file may make the reader allocate.
-constexpr std::size_t kMaxEvents = std::size_t{4} * 1024 * 1024;
-constexpr int kMaxTracks = 1024;
-// The longest piece played: 100 hours, far inside the 100 ns range.
-constexpr double kMaxMidiTimeUs = 100.0 * 3600 * 1e6;
+constexpr std::uint32_t kHeaderId = 0x4D546864;   // "MThd"
+constexpr std::uint32_t kTrackId = 0x4D54726B;    // "MTrk"
 
 struct TickEvent {
     std::uint64_t tick;
@@ -19,10 +16,12 @@ struct TickEvent {
     std::uint8_t status, data1, data2;
 };
 
+// Bounded big-endian reads over bytes in memory: a read past the end sets
+// the failed flag and yields zeros.
 class Reader {
 public:
     Reader(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
-    bool Left(std::size_t n) const { return m_size - m_pos >= n; }
+    bool Left(std::size_t n) const { return !m_failed && m_size - m_pos >= n; }
     bool AtEnd() const { return m_pos >= m_size; }
     std::uint8_t Byte() { return Left(1) ? m_data[m_pos++] : (m_failed = true, 0); }
     std::uint32_t Be(int bytes) {
@@ -31,10 +30,11 @@ public:
             v = (v << 8) | Byte();
         return v;
     }
+    // A variable-length quantity of at most four bytes.
     std::uint32_t VarLen() {
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i) {
-            std::uint8_t b = Byte();
+            const std::uint8_t b = Byte();
             v = (v << 7) | (b & 0x7F);
             if (!(b & 0x80))
                 return v;
@@ -43,11 +43,11 @@ public:
         return 0;
     }
     void Skip(std::size_t n) {
-        if (!Left(n)) {
+        if (Left(n)) {
+            m_pos += n;
+        } else {
             m_failed = true;
             m_pos = m_size;
-        } else {
-            m_pos += n;
         }
     }
     bool Failed() const { return m_failed; }
@@ -60,59 +60,96 @@ private:
     bool m_failed = false;
 };
 
-// Reads one track's events into out; false when the track is damaged
-// before its first event (later damage ends the track where it is).
+// Reads one track chunk: its channel events and tempo changes go to out,
+// and *endTick becomes at least the tick of its last whole event. A track
+// that is cut off or damaged (a data byte without a status, a system byte
+// that does not belong in a file) ends after its last whole event, the same
+// for everything that reads the file. False when the file holds more events
+// than kMaxMidiEvents.
 bool ReadTrack(Reader track, std::vector<TickEvent> *out, std::uint64_t *endTick) {
     std::uint64_t tick = 0;
     std::uint8_t running = 0;
-    while (!track.AtEnd() && !track.Failed() && out->size() < kMaxEvents) {
-        tick += track.VarLen();
+    const auto add = [&](const TickEvent &e) {
+        if (out->size() >= kMaxMidiEvents)
+            return false;
+        out->push_back(e);
+        out->back().order = static_cast<std::uint32_t>(out->size());
+        return true;
+    };
+    while (!track.AtEnd()) {
+        const std::uint64_t at = tick + track.VarLen();
         std::uint8_t status = track.Byte();
         if (track.Failed())
             break;
         if (status == 0xFF) {
             const std::uint8_t type = track.Byte();
             const std::uint32_t length = track.VarLen();
-            if (type == 0x51 && length == 3) {
-                out->push_back(
-                    {tick, static_cast<std::uint32_t>(out->size()), true, track.Be(3), 0, 0, 0});
+            if (!track.Left(length))
+                break;
+            if (type == 0x51 && length >= 3) {
+                const std::uint32_t tempoUs = track.Be(3);
+                track.Skip(length - 3);
+                if (!add({at, 0, true, tempoUs, 0, 0, 0}))
+                    return false;
             } else {
                 track.Skip(length);
-                if (type == 0x2F)
-                    break;
             }
+            tick = at;
+            if (type == 0x2F)
+                break;  // end of track
             continue;
         }
         if (status == 0xF0 || status == 0xF7) {
-            track.Skip(track.VarLen());
+            const std::uint32_t length = track.VarLen();
+            if (!track.Left(length))
+                break;
+            track.Skip(length);
+            tick = at;
             continue;
         }
         std::uint8_t data1;
         if (status < 0x80) {
             if (!running)
-                return false;
+                break;  // running status without a status before it
             data1 = status;
             status = running;
+        } else if (status >= 0xF0) {
+            break;  // system common and real-time bytes do not belong in a file
         } else {
             running = status;
             data1 = track.Byte();
         }
         const std::uint8_t kind = status & 0xF0;
         const std::uint8_t data2 = (kind == 0xC0 || kind == 0xD0) ? 0 : track.Byte();
-        if (!track.Failed())
-            out->push_back({tick, static_cast<std::uint32_t>(out->size()), false, 0, status,
-                            static_cast<std::uint8_t>(data1 & 0x7F),
-                            static_cast<std::uint8_t>(data2 & 0x7F)});
+        if (track.Failed())
+            break;
+        if (!add({at, 0, false, 0, status, static_cast<std::uint8_t>(data1 & 0x7F),
+                  static_cast<std::uint8_t>(data2 & 0x7F)}))
+            return false;
+        tick = at;
     }
     *endTick = std::max(*endTick, tick);
     return true;
 }
 
+// The length of one tick in microseconds for an SMPTE division (frames per
+// second in the high byte as a negative number, ticks per frame in the low
+// byte), or 0 when the division is not valid.
+double SmpteTickUs(std::uint32_t division) {
+    const int fps = 256 - static_cast<int>(division >> 8);
+    const int ticksPerFrame = static_cast<int>(division & 0xFF);
+    if (fps <= 0 || ticksPerFrame <= 0)
+        return 0;
+    return 1e6 / (fps == 29 ? 29.97 : fps) / ticksPerFrame;
+}
+
 }  // namespace
 
 bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *timeline) {
+    if (size < 14 || static_cast<std::uint64_t>(size) > kMaxMidiFileBytes)
+        return false;
     Reader file(data, size);
-    if (size < 14 || file.Be(4) != 0x4D546864 /* MThd */)
+    if (file.Be(4) != kHeaderId)
         return false;
     const std::uint32_t headerLength = file.Be(4);
     if (headerLength < 6 || !file.Left(headerLength))
@@ -121,18 +158,13 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
     const std::uint32_t tracks = file.Be(2);
     const std::uint32_t division = file.Be(2);
     file.Skip(headerLength - 6);
-    if (format > 1 || tracks == 0 || tracks > kMaxTracks || division == 0)
+    if (format > 1 || tracks == 0 || division == 0)
         return false;
-    // Ticks per quarter note, or a fixed tick length for SMPTE division.
     const bool smpte = (division & 0x8000) != 0;
-    double smpteTickUs = 0;
-    if (smpte) {
-        const int fps = 256 - static_cast<int>(division >> 8);
-        const int ticksPerFrame = static_cast<int>(division & 0xFF);
-        if (fps <= 0 || ticksPerFrame <= 0)
-            return false;
-        smpteTickUs = 1e6 / (fps == 29 ? 29.97 : fps) / ticksPerFrame;
-    }
+    const double smpteTickUs = smpte ? SmpteTickUs(division) : 0;
+    if (smpte && smpteTickUs <= 0)
+        return false;
+
     std::vector<TickEvent> events;
     std::uint64_t endTick = 0;
     std::uint32_t readTracks = 0;
@@ -140,10 +172,11 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
         const std::uint32_t id = file.Be(4);
         const std::uint32_t length = file.Be(4);
         const std::size_t start = file.Pos();
+        // A chunk that claims more than the file holds is read to the end.
         const std::size_t available = std::min<std::size_t>(length, size - start);
         file.Skip(available);
-        if (id != 0x4D54726B /* MTrk */)
-            continue;
+        if (id != kTrackId)
+            continue;  // unknown chunks are skipped
         ++readTracks;
         if (!ReadTrack(Reader(data + start, available), &events, &endTick))
             return false;
@@ -153,8 +186,9 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
     std::sort(events.begin(), events.end(), [](const TickEvent &a, const TickEvent &b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
     });
+
     // Walk the tempo map: each tick lasts tempo / division microseconds.
-    timeline->events.clear();
+    MidiTimeline read;
     std::int64_t tempoUs = kDefaultTempoUs;
     std::uint64_t lastTick = 0;
     double timeUs = 0;
@@ -162,26 +196,26 @@ bool ParseMidiFile(const std::uint8_t *data, std::size_t size, MidiTimeline *tim
         const double tickUs = smpte ? smpteTickUs : static_cast<double>(tempoUs) / division;
         timeUs += static_cast<double>(tick - lastTick) * tickUs;
         lastTick = tick;
+        // Checked before every conversion: a tempo map that runs past any
+        // real piece would overflow the 100 ns units.
+        return timeUs * 10 <= static_cast<double>(kMaxMidiTime);
     };
     for (const TickEvent &e : events) {
-        advance(e.tick);
+        if (!advance(e.tick))
+            return false;
         if (e.isTempo) {
             if (e.tempoUs > 0)
                 tempoUs = e.tempoUs;
             continue;
         }
-        // A tempo map that runs past any real piece would overflow the
-        // conversion to 100 ns units: such a file is not played.
-        if (timeUs > kMaxMidiTimeUs)
-            return false;
-        timeline->events.push_back(
-            {static_cast<REFERENCE_TIME>(timeUs * 10), e.status, e.data1, e.data2});
+        read.events.push_back({static_cast<std::int64_t>(timeUs * 10), e.status, e.data1, e.data2});
     }
-    advance(std::max(endTick, lastTick));
-    // Without a single note or controller there is nothing to play, and a
-    // graph would wait for an end that never comes.
-    if (timeline->events.empty() || timeUs > kMaxMidiTimeUs)
+    if (!advance(std::max(endTick, lastTick)))
         return false;
-    timeline->duration = static_cast<REFERENCE_TIME>(timeUs * 10);
+    read.duration = static_cast<std::int64_t>(timeUs * 10);
+    // Without any time there is nothing to play.
+    if (read.duration <= 0)
+        return false;
+    *timeline = std::move(read);
     return true;
 }
