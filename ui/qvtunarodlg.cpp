@@ -129,6 +129,7 @@ CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
     m_spectrum = new CPlayEffectComponent(core, this);
     m_formatLine = new CStyleButton(this);
     m_formatLine->SetMode(false, false, true);
+    m_sourceMark = new CStyleButton(this);
     m_search = new CStyleInput(this);
     CStyleEdit *searchEdit = m_search->Edit();
     searchEdit->setMaxLength(kSearchMaxLength);
@@ -458,6 +459,8 @@ void CQvTunaroDlg::ArrangeComponents(bool first, bool restyle) {
         m_spectrum->ApplyStyle(*effect);
     // Skins without these parts simply do not show them.
     m_formatLine->setVisible(m_formatLine->Bind(*this, "nowPlayingInfo", restyle || first));
+    m_sourceMark->setVisible(m_sourceMark->Bind(*this, "nowPlayingSource", restyle || first));
+    ReflectSource();
     const QString search = m_search->Edit()->text();
     m_search->setVisible(m_search->Bind(*this, "searchComp", restyle || first));
     m_search->Edit()->setText(search);
@@ -939,6 +942,7 @@ void CQvTunaroDlg::OnPlayState(int state) {
     switch (state) {
         case kPlayStarting:
             m_bufferingCount = 0;
+            ReflectSource();
             // The new track's time starts from zero, not from where the
             // last one stopped.
             m_time->SetSeconds(0);
@@ -969,6 +973,11 @@ void CQvTunaroDlg::OnPlayState(int state) {
             m_nowPlaying->StartScroll();
             break;
     }
+}
+
+void CQvTunaroDlg::ReflectSource() {
+    const MusicEntry *entry = m_core->Queue().Current();
+    m_sourceMark->SetChecked(entry && entry->type != kEntryLocalFile);
 }
 
 // The total time and the format line of the current track. The format is

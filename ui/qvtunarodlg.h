@@ -160,6 +160,8 @@ public:
     CPlayEffectComponent *Spectrum() const { return m_spectrum; }
     // The line under the track name: format, bitrate, sample rate, channels.
     CStyleButton *FormatLine() const { return m_formatLine; }
+    // The local/online mark of the current track (checked: online or URL).
+    CStyleButton *SourceMark() const { return m_sourceMark; }
     CStyleInput *SearchBox() const { return m_search; }
     QString Caption() const { return m_caption; }
     int BufferingCount() const { return m_bufferingCount; }
@@ -202,6 +204,7 @@ private:
     void ReflectPlayButtons();
     QString CurrentDisplayName() const;
     void UpdateTrackFacts();
+    void ReflectSource();
     void ShowNameOf(const QString &name);
     void OnSearchTextChanged(const QString &text);
     void OnSearchKey(int key);
@@ -220,6 +223,7 @@ private:
     CPlayTimeComponent *m_time;
     CPlayEffectComponent *m_spectrum;
     CStyleButton *m_formatLine;
+    CStyleButton *m_sourceMark;
     CStyleInput *m_search;
     // The entry whose format line is shown (not dereferenced).
     const void *m_factsEntry = nullptr;

@@ -358,6 +358,19 @@ TEST_F(MainWindowTest, SearchBoxFiltersTheShownAlbumEnterPlaysEscClears) {
     m_core->Stop();
 }
 
+TEST_F(MainWindowTest, TheSourceMarkFollowsTheTrackThatStarts) {
+    auto local = EntryFromText("/music/a.mp3", "A");
+    auto online = EntryFromText("/music/b.mp3", "B");
+    online->type = kEntryOnlineTrack;
+    EXPECT_TRUE(m_window->SourceMark()->isVisibleTo(m_window.get()));
+    for (MusicEntry *entry : {online.get(), local.get(), online.get()}) {
+        m_core->Queue().SetEntries({entry}, 0);
+        m_window->OnPlayState(kPlayStarting);
+        EXPECT_EQ(m_window->SourceMark()->IsChecked(), entry->type == kEntryOnlineTrack);
+    }
+    m_core->Queue().SetEntries({}, 0);
+}
+
 TEST_F(MainWindowTest, AFailedTrackIsToldOnceUntilItPlays) {
     auto a = EntryFromText("/music/a.mp3", "A");
     auto b = EntryFromText("/music/b.mp3", "B");
