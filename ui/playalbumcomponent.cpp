@@ -256,6 +256,10 @@ void CPlayAlbumComponent::FinishNameEdit(bool keep) {
     m_editedAlbumId.clear();
     editor->hide();
     editor->deleteLater();
+    // The focus comes back to the album's row (a list without a current
+    // row would make its first row current and selected).
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
     setFocus(Qt::OtherFocusReason);
 }
 

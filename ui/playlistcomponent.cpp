@@ -225,6 +225,10 @@ void CPlayListComponent::Rebuild() {
     }
     SetRows(std::move(rows));
     ApplyFilter();
+    // The direction mark tells how this album was sorted, not another one.
+    const Album *album = CurrentAlbum();
+    if (m_sortKey >= 0 && (!album || album->Id() != m_sortAlbumId))
+        ClearSortMark();
 }
 
 void CPlayListComponent::SetFilter(const QString &text) {
@@ -476,6 +480,7 @@ void CPlayListComponent::SortBy(SortKey key, Qt::SortOrder order) {
     });
     m_sortKey = key;
     m_sortOrder = order;
+    m_sortAlbumId = CurrentAlbum() ? CurrentAlbum()->Id() : QString();
     const int column = key == kSortNumber     ? kColNumber
                        : key == kSortDuration ? kColDuration
                                               : kColName;

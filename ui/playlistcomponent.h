@@ -197,6 +197,7 @@ private:
     const MusicEntry *m_playingRowEntry = nullptr;
     QString m_filter;
     int m_sortKey = -1;
+    QString m_sortAlbumId;  // the album the direction mark belongs to
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     CStylePopupMenu *m_headerMenu = nullptr;
 

@@ -514,10 +514,17 @@ TEST_F(PlayListTest, HeaderClicksSortStablyBothWaysAndShowTheDirection) {
         EXPECT_EQ(header->sortIndicatorSection(), step.column);
         EXPECT_EQ(header->sortIndicatorOrder(), step.order);
     }
-    // Artist from the code path of the header's menu, then an edit by hand
+    // Artist and album are sorted from the header's menu; an edit by hand
     // drops the direction mark.
     Tracks()->SortBy(CPlayListComponent::kSortArtist, Qt::AscendingOrder);
     EXPECT_EQ(Tracks()->ItemText(0, CPlayListComponent::kColName), "amy - a");
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    // Another album's rows carry no mark of this sort.
+    m_window->ShowAlbum(PREVIEW_ALBUM_ID);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    m_window->ShowAlbum(m_album->Id());
+    Tracks()->SortBy(CPlayListComponent::kSortAlbum, Qt::AscendingOrder);
+    EXPECT_TRUE(header->isSortIndicatorShown());
     Fill(1);
     EXPECT_FALSE(header->isSortIndicatorShown());
     EXPECT_EQ(Tracks()->SortedKey(), -1);
@@ -611,5 +618,6 @@ TEST_F(PlayListTest, NewAlbumAsksForItsNameOnItsRow) {
         EXPECT_EQ(Albums()->NameEditor(), nullptr);
         EXPECT_EQ(made->Name(), c.renamed ? QString::fromUtf8(c.typed) : defaultName);
         EXPECT_EQ(Albums()->ItemText(before, 0), made->Name());
+        EXPECT_EQ(Albums()->SelectedRows(), std::vector<int>{before});
     }
 }
