@@ -197,9 +197,12 @@ StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {
     cells[kColName].textColor = m_nameFont.color;
     cells[kColDuration].text = DurationText(entry->durationSec);
     cells[kColDuration].textColor = m_timeColor;
-    if (entry->Unplayable()) {
-        // Shown, dimmed and marked, never silently dropped.
-        cells[kColName].text += QStringLiteral("（无法播放）");
+    if (entry->failures > 0) {
+        // Shown, dimmed and marked, never silently dropped: a track that
+        // failed may still play on a later try, one that failed too often
+        // is passed over.
+        cells[kColName].text +=
+            entry->Unplayable() ? QStringLiteral("（无法播放）") : QStringLiteral("（播放失败）");
         cells[kColName].textColor = m_indexColor;
         cells[kColDuration].textColor = m_indexColor;
     }

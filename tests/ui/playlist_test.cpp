@@ -377,10 +377,19 @@ TEST_F(PlayListTest, FilesThatCannotBePlayedGetMarkedRows) {
     EXPECT_FALSE(marked(0));
     EXPECT_TRUE(marked(1));
     EXPECT_TRUE(marked(2));
-    // A track that fails while the list is shown is marked at once.
-    m_album->EntryAt(0)->failures = MusicEntry::kMaxFailures;
-    m_window->OnEntryUpdated(m_album->EntryAt(0));
-    EXPECT_TRUE(marked(0));
+    // A track that fails while the list is shown is marked at once, as
+    // failed after one try and as unplayable once it is passed over.
+    const auto text = [this] { return Tracks()->Cell(0, CPlayListComponent::kColName)->text; };
+    struct Step {
+        int failures;
+        const char *mark;
+    };
+    const Step steps[] = {{1, "（播放失败）"}, {MusicEntry::kMaxFailures, "（无法播放）"}, {0, ""}};
+    for (const Step &step : steps) {
+        m_album->EntryAt(0)->failures = step.failures;
+        m_window->OnEntryUpdated(m_album->EntryAt(0));
+        EXPECT_EQ(text(), m_album->EntryAt(0)->DisplayName() + QString::fromUtf8(step.mark));
+    }
 }
 
 TEST_F(PlayListTest, PlayingARowMakesItsAlbumPlayAndMarksTheRow) {
