@@ -733,3 +733,23 @@ TEST(WindowPlacement, TheWebWindowGoesWhereItCoversLeastOfThePlayer) {
         EXPECT_TRUE(work.contains(QRect(at, web)));
     }
 }
+
+TEST(Visualiser, BlendAlphasPulseAndWaveValuesStayInTheElement) {
+    // Each tick 0.2 less; once that reaches 0 the alpha starts at 0.6 again.
+    double alpha = CPlayEffectComponent::kBlendAlphaStart;
+    std::vector<double> seen;
+    for (int tick = 0; tick < 4; ++tick)
+        seen.push_back(alpha = NextBlendAlpha(alpha));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NEAR(seen[0], 0.4, 1e-9);
+    EXPECT_NEAR(seen[1], 0.2, 1e-9);
+    EXPECT_NEAR(seen[2], 0.6, 1e-9);
+    EXPECT_NEAR(seen[3], 0.4, 1e-9);
+
+    // Silence in the middle, loud values clamped to the element's rows.
+    const std::pair<float, int> waves[] = {{0.0f, 14}, {0.25f, 8}, {1.0f, 0}, {-3.0f, 26}};
+    for (const auto &[value, y] : waves)
+        EXPECT_EQ(WaveY(value, 27), y) << value;
+    EXPECT_EQ(NextVisualiserMode(kVisualiserWave), kVisualiserOff);
+    EXPECT_EQ(NextVisualiserMode(7), kVisualiserOff);  // an unknown stored mode
+}
