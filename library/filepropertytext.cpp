@@ -1,5 +1,9 @@
 #include "library/filepropertytext.h"
 
+#include <QStringList>
+
+#include <iterator>
+
 QString YearOrTrackText(unsigned value) {
     return value > 0 ? QString::number(value) : QString();
 }
@@ -30,4 +34,26 @@ QString ChannelsText(int channels) {
     if (channels == 1)
         return QStringLiteral("单声道");
     return {};
+}
+
+QString FileKindName(int kind) {
+    static const char *const names[] = {"",     "MP3", "WMA", "WAV", "MIDI", "APE",
+                                        "FLAC", "OGG", "TTA", "MPC", "WV"};
+    return kind > 0 && kind < int(std::size(names)) ? QString::fromLatin1(names[kind]) : QString();
+}
+
+QString AudioFormatLine(int kind, const TagInfo &info) {
+    QStringList parts;
+    if (const QString name = FileKindName(kind); !name.isEmpty())
+        parts << name;
+    // Windows Media files keep bits per second in the bitrate.
+    const int kbps =
+        kind == kFileKindAsf && info.bitrate > 1000 ? info.bitrate / 1000 : info.bitrate;
+    if (kbps > 0)
+        parts << QStringLiteral("%1 kbps").arg(kbps);
+    if (info.sampleRate > 0)
+        parts << QStringLiteral("%1 kHz").arg(QString::number(info.sampleRate / 1000.0, 'g', 4));
+    if (const QString channels = ChannelsText(info.channels); !channels.isEmpty())
+        parts << channels;
+    return parts.join(QStringLiteral(" · "));
 }

@@ -4,10 +4,12 @@
 #include "skin/hue.h"
 #include "skin/skinimage.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -150,11 +152,43 @@ void CAbstractLayoutDialog::RebuildRegion(const QSize &size) {
             return image ? &image->image : nullptr;
         },
         size.width(), size.height());
+    // A square corner keeps the whole corner square in the shape.
+    for (CBackgroundItem &item : m_layout->bgItems) {
+        CSkinImage *image = m_squareCorners & CornerOfRole(ClassifyRegionItem(item))
+                                ? GetImage(item.path, item.persist)
+                                : nullptr;
+        if (image)
+            m_region |=
+                ComputeItemRect(size.width(), size.height(), item, image->Width(), image->Height());
+    }
     if (m_region == QRegion(0, 0, size.width(), size.height()))
         clearMask();
     else
         setMask(m_region);
 }
+
+namespace {
+
+// A corner image drawn square: its inner colour over the whole corner, and
+// its two frame lines carried on to the corner point. The colours come from
+// the image's own pixels where the frame lines and the inside leave it.
+void DrawSquareCorner(QPainter &painter, const QImage &image, const QRect &rect, int corner) {
+    if (image.isNull())
+        return;
+    const int w = image.width() - 1, h = image.height() - 1;
+    const bool left = corner == kCornerTopLeft || corner == kCornerBottomLeft;
+    const bool top = corner == kCornerTopLeft || corner == kCornerTopRight;
+    const int innerX = left ? w : 0, outerX = left ? 0 : w;
+    const int innerY = top ? h : 0, outerY = top ? 0 : h;
+    painter.fillRect(rect, image.pixelColor(innerX, innerY));
+    // The horizontal frame line leaves the image at the inner side's x.
+    painter.fillRect(QRect(rect.left(), top ? rect.top() : rect.bottom(), rect.width(), 1),
+                     image.pixelColor(innerX, outerY));
+    painter.fillRect(QRect(left ? rect.left() : rect.right(), rect.top(), 1, rect.height()),
+                     image.pixelColor(outerX, innerY));
+}
+
+}  // namespace
 
 void CAbstractLayoutDialog::PaintBackground(QPainter &painter) {
     if (!m_layout)
@@ -163,7 +197,11 @@ void CAbstractLayoutDialog::PaintBackground(QPainter &painter) {
     for (CBackgroundItem &item : m_layout->bgItems) {
         if (CSkinImage *image = GetImage(item.path, item.persist)) {
             const QRect rect = ComputeItemRect(w, h, item, image->Width(), image->Height());
-            DrawImage(painter, *image, rect, item.stretch);
+            const int corner = CornerOfRole(ClassifyRegionItem(item));
+            if (corner & m_squareCorners)
+                DrawSquareCorner(painter, image->image, rect, corner);
+            else
+                DrawImage(painter, *image, rect, item.stretch);
         } else if (item.shiftedBackgroundColor != kNoColor) {
             const QRect rect = ComputeItemRect(w, h, item, 0, 0);
             painter.fillRect(rect, ColorRefToQColor(item.shiftedBackgroundColor));
@@ -410,10 +448,65 @@ void CAbstractLayoutDialog::PlaceBesideParentWindow() {
 void CAbstractLayoutDialog::showEvent(QShowEvent *event) {
     PlaceBesideParentWindow();
     QWidget::showEvent(event);
+    ScheduleCornerRefresh();
+}
+
+void CAbstractLayoutDialog::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    ScheduleCornerRefresh();
+}
+
+void CAbstractLayoutDialog::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    ScheduleCornerRefresh();
+}
+
+// Windows move in groups (a drag carries the docked ones): the corners are
+// worked out once the whole group has moved, on the next turn of the event
+// loop.
+void CAbstractLayoutDialog::ScheduleCornerRefresh() {
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, qApp, [] {
+        pending = false;
+        RefreshAllCorners();
+    });
+}
+
+void CAbstractLayoutDialog::RefreshAllCorners() {
+    std::vector<CAbstractLayoutDialog *> shown;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<CAbstractLayoutDialog *>(widget);
+            dialog && dialog->isVisible() && !dialog->isMinimized())
+            shown.push_back(dialog);
+    for (CAbstractLayoutDialog *dialog : shown) {
+        std::vector<LayoutRect> others;
+        for (CAbstractLayoutDialog *other : shown)
+            if (other != dialog)
+                others.push_back(other->WindowRect());
+        dialog->SetSquareCorners(TouchingCorners(dialog->WindowRect(), others));
+    }
+    // Hidden windows go back to their own corners for their next showing.
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<CAbstractLayoutDialog *>(widget);
+            dialog && !dialog->isVisible())
+            dialog->SetSquareCorners(0);
+}
+
+void CAbstractLayoutDialog::SetSquareCorners(int corners) {
+    if (corners == m_squareCorners)
+        return;
+    m_squareCorners = corners;
+    if (!m_layer)
+        RebuildRegion(size());
+    update();
 }
 
 void CAbstractLayoutDialog::moveEvent(QMoveEvent *event) {
     QWidget::moveEvent(event);
+    ScheduleCornerRefresh();
     if (m_adjusting || m_buttonDown || !m_layout || !m_parentWindow ||
         m_layout->autoAdjust == kUnset)
         return;

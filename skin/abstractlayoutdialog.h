@@ -59,6 +59,11 @@ public:
     // Paints the background items into painter (also used for offscreen
     // renders of a layout).
     void PaintBackground(QPainter &painter);
+    // The corners drawn square now (WindowCorner bits).
+    int SquareCorners() const { return m_squareCorners; }
+    // Works out again which corners of every shown skinned window meet
+    // another one (after windows moved, were resized, shown or hidden).
+    static void RefreshAllCorners();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -68,12 +73,17 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ReadLayoutFlags();
     void RegisterInGroup();
     void RebuildRegion(const QSize &size);
+    // Sets the square corners; rebuilds the shape and repaints on a change.
+    void SetSquareCorners(int corners);
+    static void ScheduleCornerRefresh();
     void ApplyPendingRect();
     void MoveDrag(const QPoint &globalPos);
     // Moves the window and its docked windows to the dragged rectangles.
@@ -104,6 +114,7 @@ private:
     std::vector<QPointer<CAbstractLayoutDialog>> m_docked;
     std::vector<LayoutRect> m_dockedRects;
     QRegion m_region;
+    int m_squareCorners = 0;
     QBasicTimer m_resizeTimer;
     bool m_moveToggle = false;
     bool m_adjusting = false;

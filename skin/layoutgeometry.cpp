@@ -311,6 +311,42 @@ RegionRole ClassifyRegionItem(const CItemGeometry &g) {
     return RegionRole::Free;
 }
 
+int CornerOfRole(RegionRole role) {
+    switch (role) {
+        case RegionRole::TopLeft:
+            return kCornerTopLeft;
+        case RegionRole::TopRight:
+            return kCornerTopRight;
+        case RegionRole::BottomLeft:
+            return kCornerBottomLeft;
+        case RegionRole::BottomRight:
+            return kCornerBottomRight;
+        default:
+            return 0;
+    }
+}
+
+int TouchingCorners(const LayoutRect &s, const std::vector<LayoutRect> &others) {
+    int corners = 0;
+    for (const LayoutRect &o : others) {
+        const bool above = o.bottom == s.top, below = o.top == s.bottom;
+        const bool leftOf = o.right == s.left, rightOf = o.left == s.right;
+        const bool spansLeft = o.left <= s.left && o.right > s.left;
+        const bool spansRight = o.left < s.right && o.right >= s.right;
+        const bool spansTop = o.top <= s.top && o.bottom > s.top;
+        const bool spansBottom = o.top < s.bottom && o.bottom >= s.bottom;
+        if ((above && spansLeft) || (leftOf && spansTop))
+            corners |= kCornerTopLeft;
+        if ((above && spansRight) || (rightOf && spansTop))
+            corners |= kCornerTopRight;
+        if ((below && spansLeft) || (leftOf && spansBottom))
+            corners |= kCornerBottomLeft;
+        if ((below && spansRight) || (rightOf && spansBottom))
+            corners |= kCornerBottomRight;
+    }
+    return corners;
+}
+
 QRegion BuildWindowRegion(const std::vector<CBackgroundItem> &items,
                           const std::function<const QImage *(const CBackgroundItem &)> &imageOf,
                           int width, int height) {

@@ -138,6 +138,21 @@ enum class RegionRole {
     Free
 };
 RegionRole ClassifyRegionItem(const CItemGeometry &item);
+
+// Corners of a window, as bits.
+enum WindowCorner : int {
+    kCornerTopLeft = 1,
+    kCornerTopRight = 2,
+    kCornerBottomLeft = 4,
+    kCornerBottomRight = 8,
+};
+// The corner bit a corner item stands for (0 for other items).
+int CornerOfRole(RegionRole role);
+// The corners of self that another window meets: one of the others lies
+// against an edge of the corner (edges touching, right and bottom
+// exclusive) and reaches the corner point along it. Docked windows draw
+// those corners square so that no notch shows where they meet.
+int TouchingCorners(const LayoutRect &self, const std::vector<LayoutRect> &others);
 // The window region of a W x H window from its background items; imageOf
 // gives each item's image (nullptr when none).
 QRegion BuildWindowRegion(const std::vector<CBackgroundItem> &items,

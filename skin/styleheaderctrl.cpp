@@ -36,6 +36,22 @@ void CStyleHeaderCtrl::ApplyStyle(const CComponentInfo &c) {
     viewport()->update();
 }
 
+// A small triangle in the text colour: point up for ascending, down for
+// descending.
+void CStyleHeaderCtrl::DrawSortMark(QPainter &p, const QRect &box) const {
+    const QPointF c = QRectF(box).center();
+    const qreal half = kSortMarkWidth / 2.0 - 1;
+    const qreal dy = sortIndicatorOrder() == Qt::AscendingOrder ? -half / 2 : half / 2;
+    const QPointF points[] = {
+        {c.x() - half, c.y() - dy}, {c.x() + half, c.y() - dy}, {c.x(), c.y() + dy}};
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_textColor == kNoColor ? QColor(Qt::white) : ColorRefToQColor(m_textColor));
+    p.drawPolygon(points, 3);
+    p.restore();
+}
+
 QSize CStyleHeaderCtrl::sizeHint() const {
     return QSize(QHeaderView::sizeHint().width(), m_height);
 }
@@ -66,7 +82,12 @@ void CStyleHeaderCtrl::paintEvent(QPaintEvent *) {
                 m_end->image);
         const QString title =
             model() ? model()->headerData(logical, Qt::Horizontal).toString() : QString();
-        const QRect textRect = section.adjusted(4, m_topOffset, -4, m_topOffset);
+        QRect textRect = section.adjusted(4, m_topOffset, -4, m_topOffset);
+        if (isSortIndicatorShown() && sortIndicatorSection() == logical) {
+            DrawSortMark(p, QRect(section.right() - kSortMarkWidth - 2, m_topOffset, kSortMarkWidth,
+                                  all.height()));
+            textRect.setRight(textRect.right() - kSortMarkWidth);
+        }
         p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
                    metrics.elidedText(title, Qt::ElideRight, textRect.width()));
     }

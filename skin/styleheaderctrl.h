@@ -7,13 +7,17 @@
 // on one line with an end ellipsis in its font ("headerFont" keys, else the
 // list's "font") and colour ("headerTextColor", else "textColor", else
 // white), moved down by "headerTopOffset". Its height is "headerHeight",
-// else the background image's, else the font's height plus 8.
+// else the background image's, else the font's height plus 8. The column
+// the list is sorted by carries a small triangle at its right end, pointing
+// up for an ascending sort and down for a descending one.
 //
 // User-interface thread only.
 
 #include "skin/layoutvalues.h"
 
 #include <QHeaderView>
+
+class QPainter;
 
 struct CComponentInfo;
 struct CSkinImage;
@@ -33,6 +37,9 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    static constexpr int kSortMarkWidth = 8;
+    void DrawSortMark(QPainter &p, const QRect &box) const;
+
     ColorRef m_background = kDefaultBackground;
     ColorRef m_textColor = kNoColor;
     CSkinImage *m_backgroundImage = nullptr;

@@ -57,6 +57,7 @@ void CStyleMirrorTextBox::ApplyStyle(const CComponentInfo &c) {
         m_timer.start(m_interval, this);
     Invalidate();
     MarkStyled();
+    UpdateScroll();
     update();
 }
 
@@ -70,18 +71,43 @@ void CStyleMirrorTextBox::SetText(const QString &text) {
     m_text = text;
     m_x = 0;
     m_rested = 0;
+    UpdateScroll();
     update();
 }
 
 void CStyleMirrorTextBox::StartScroll() {
-    m_timer.start(m_interval, this);
+    m_scrollWanted = true;
+    UpdateScroll();
 }
 
 void CStyleMirrorTextBox::StopScroll() {
+    m_scrollWanted = false;
+    UpdateScroll();
+}
+
+bool CStyleMirrorTextBox::TextFits() const {
+    return m_textPos.x() + TextWidth() <= width();
+}
+
+// A text that fits has nowhere to go: moving it would only carry it out of
+// view and back.
+void CStyleMirrorTextBox::UpdateScroll() {
+    if (m_scrollWanted && !TextFits()) {
+        if (!m_timer.isActive())
+            m_timer.start(m_interval, this);
+        return;
+    }
     m_timer.stop();
-    m_x = 0;
-    m_rested = 0;
-    update();
+    if (m_x != 0 || m_rested != 0) {
+        m_x = 0;
+        m_rested = 0;
+        update();
+    }
+}
+
+void CStyleMirrorTextBox::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    UpdateScroll();
 }
 
 int CStyleMirrorTextBox::TextWidth() const {
@@ -101,7 +127,9 @@ void CStyleMirrorTextBox::Tick() {
 }
 
 void CStyleMirrorTextBox::timerEvent(QTimerEvent *event) {
-    if (event->timerId() == m_timer.timerId())
+    if (event->timerId() == m_timer.timerId() && TextFits())
+        UpdateScroll();  // the box grew while hidden
+    else if (event->timerId() == m_timer.timerId())
         Tick();
     else
         QWidget::timerEvent(event);
@@ -112,6 +140,23 @@ double CStyleMirrorTextBox::ReflectionAlpha(int row, int textHeight) const {
     if (rows <= 0 || row >= rows)
         return 0.0;
     return m_startAlpha * (1.0 - row / rows);
+}
+
+int CStyleMirrorTextBox::ReflectionRows(int textHeight) const {
+    int rows = 0;
+    while (rows < textHeight && ReflectionAlpha(rows, textHeight) * 255 >= 1.0)
+        ++rows;
+    return rows;
+}
+
+int CStyleMirrorTextBox::TextHeight() const {
+    return QFontMetrics(m_font ? *m_font : font()).height();
+}
+
+bool CStyleMirrorTextBox::ShowsReflection() const {
+    const int textHeight = TextHeight();
+    const int rows = ReflectionRows(textHeight);
+    return rows > 0 && m_textPos.y() + textHeight + rows <= height();
 }
 
 // The text drawn upright with its fading reflection below, rendered once
@@ -155,8 +200,10 @@ void CStyleMirrorTextBox::Invalidate() {
 }
 
 void CStyleMirrorTextBox::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         Invalidate();
+        UpdateScroll();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -166,5 +213,9 @@ void CStyleMirrorTextBox::paintEvent(QPaintEvent *) {
         DrawImage(p, *m_background, rect(), false);
     if (m_text.isEmpty())
         return;
-    p.drawImage(QPoint(m_textPos.x() + m_x, m_textPos.y()), RenderedText());
+    const QImage &rendered = RenderedText();
+    // The rendered image holds the text over its reflection, each half high.
+    const int shown = ShowsReflection() ? rendered.height() : rendered.height() / 2;
+    p.drawImage(QPoint(m_textPos.x() + m_x, m_textPos.y()), rendered,
+                QRect(0, 0, rendered.width(), shown));
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -202,9 +203,23 @@ void CFilePropertiesDlg::Build() {
     m_title = new QLineEdit(this);
     m_artist = new QLineEdit(this);
     m_album = new QLineEdit(this);
+    m_year = new QLineEdit(this);
+    m_track = new QLineEdit(this);
+    m_genre = new QLineEdit(this);
+    m_comment = new QLineEdit(this);
+    // Empty means "none" (0); the tag formats keep no larger numbers.
+    m_year->setValidator(new QIntValidator(0, 9999, m_year));
+    m_track->setValidator(new QIntValidator(0, 999, m_track));
     form->addRow(QStringLiteral("标题："), m_title);
     form->addRow(QStringLiteral("歌手："), m_artist);
     form->addRow(QStringLiteral("专辑："), m_album);
+    auto *numbers = new QHBoxLayout;
+    numbers->addWidget(m_year, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("音轨："), this));
+    numbers->addWidget(m_track, 1);
+    form->addRow(QStringLiteral("年份："), numbers);
+    form->addRow(QStringLiteral("流派："), m_genre);
+    form->addRow(QStringLiteral("备注："), m_comment);
     const char *const labels[kInfoCount] = {"时长：",     "比特率：", "采样率：", "声道：",
                                             "文件大小：", "类型：",   "位置："};
     for (int row = 0; row < kInfoCount; ++row) {
@@ -252,7 +267,11 @@ void CFilePropertiesDlg::Fill() {
     // the entry was made with.
     m_album->setText(!m_editable && m_tags.album.isEmpty() && entry.tags ? entry.tags->album
                                                                          : m_tags.album);
-    for (QLineEdit *edit : {m_title, m_artist, m_album}) {
+    m_year->setText(YearOrTrackText(m_tags.year));
+    m_track->setText(YearOrTrackText(m_tags.track));
+    m_genre->setText(m_tags.genre);
+    m_comment->setText(m_tags.comment);
+    for (QLineEdit *edit : {m_title, m_artist, m_album, m_year, m_track, m_genre, m_comment}) {
         edit->setReadOnly(!m_editable);
         edit->setCursorPosition(0);
     }
@@ -274,18 +293,31 @@ QString CFilePropertiesDlg::InfoText(Info row) const {
     return row >= 0 && row < kInfoCount ? m_info[row]->text() : QString();
 }
 
+TagInfo CFilePropertiesDlg::EditedTags() const {
+    TagInfo info = m_tags;
+    info.title = m_title->text().trimmed();
+    info.artist = m_artist->text().trimmed();
+    info.album = m_album->text().trimmed();
+    info.year = m_year->text().trimmed().toUInt();
+    info.track = m_track->text().trimmed().toUInt();
+    info.genre = m_genre->text().trimmed();
+    info.comment = m_comment->text().trimmed();
+    return info;
+}
+
+bool CFilePropertiesDlg::Changed(const TagInfo &edited) const {
+    return edited.title != m_entry->name || edited.artist != m_entry->author ||
+           edited.album != m_tags.album || edited.year != m_tags.year ||
+           edited.track != m_tags.track || edited.genre != m_tags.genre ||
+           edited.comment != m_tags.comment;
+}
+
 bool CFilePropertiesDlg::Apply() {
     if (!m_editable || !m_entry)
         return false;
-    const QString title = m_title->text().trimmed();
-    const QString artist = m_artist->text().trimmed();
-    const QString album = m_album->text().trimmed();
-    if (title == m_entry->name && artist == m_entry->author && album == m_tags.album)
+    const TagInfo info = EditedTags();
+    if (!Changed(info))
         return false;
-    TagInfo info = m_tags;  // year, track, comment and genre stay as they are
-    info.title = title;
-    info.artist = artist;
-    info.album = album;
     switch (SaveTagsSafely(m_entry->localPath, info)) {
         case TagSaveResult::Saved:
             break;
@@ -303,8 +335,8 @@ bool CFilePropertiesDlg::Apply() {
             return false;
     }
     m_tags = info;
-    m_entry->name = title.isEmpty() ? FileTitle(m_entry->localPath) : title;
-    m_entry->author = artist;
+    m_entry->name = info.title.isEmpty() ? FileTitle(m_entry->localPath) : info.title;
+    m_entry->author = info.artist;
     m_entry->tags = std::make_shared<const TagInfo>(info);
     m_written = true;
     return true;
@@ -313,10 +345,7 @@ bool CFilePropertiesDlg::Apply() {
 void CFilePropertiesDlg::accept() {
     if (m_editable && !Apply() && !m_written) {
         // A failed write keeps the dialog open; an unchanged one closes.
-        const bool unchanged = m_title->text().trimmed() == m_entry->name &&
-                               m_artist->text().trimmed() == m_entry->author &&
-                               m_album->text().trimmed() == m_tags.album;
-        if (!unchanged)
+        if (Changed(EditedTags()))
             return;
     }
     QDialog::accept();

@@ -1,6 +1,7 @@
 #pragma once
 // CFilePropertiesDlg: the properties of one play-list entry (name, singer,
-// album, duration, size, type, location). The tags are editable for the
+// album, year, track number, genre, comment, duration, size, type,
+// location). The tags are editable for the
 // file types whose tags can be written; saving writes them to the file and
 // refreshes the entry.
 //
@@ -49,6 +50,10 @@ public:
     QLineEdit *TitleEdit() const { return m_title; }
     QLineEdit *ArtistEdit() const { return m_artist; }
     QLineEdit *AlbumEdit() const { return m_album; }
+    QLineEdit *YearEdit() const { return m_year; }
+    QLineEdit *TrackEdit() const { return m_track; }
+    QLineEdit *GenreEdit() const { return m_genre; }
+    QLineEdit *CommentEdit() const { return m_comment; }
     QString InfoText(Info row) const;
     QPushButton *RevealButton() const { return m_reveal; }
 
@@ -65,6 +70,9 @@ public:
 private:
     void Build();
     void Fill();
+    // The tags as the fields show them now (the rest as read).
+    TagInfo EditedTags() const;
+    bool Changed(const TagInfo &edited) const;
 
     MusicEntry *m_entry;
     TagInfo m_tags;  // as read from the file when the dialog opened
@@ -73,6 +81,10 @@ private:
     QLineEdit *m_title = nullptr;
     QLineEdit *m_artist = nullptr;
     QLineEdit *m_album = nullptr;
+    QLineEdit *m_year = nullptr;
+    QLineEdit *m_track = nullptr;
+    QLineEdit *m_genre = nullptr;
+    QLineEdit *m_comment = nullptr;
     QLabel *m_info[kInfoCount] = {};
     QPushButton *m_reveal = nullptr;
 };

@@ -53,8 +53,8 @@ enum MainMenuCommand {
     kMenuMusicHome = 32890,
     kMenuTransparentFirst = 32892,  // 0 %, then 10 % ... 90 % up to 32901
     kMenuTransparentLast = 32901,
-    kMenuSpectrum = 32902,
-    kMenuWaveform = 32903,
+    kMenuVisualBlend = 32902,  // playEffect 0
+    kMenuSpectrum = 32903,     // playEffect 1
     kMenuSignIn = 32904,
     kMenuForum = 32905,
     kMenuMinimiseToTray = 32907,
@@ -66,6 +66,7 @@ enum MainMenuCommand {
     kMenuVisualiserOff = 33018,
     kMenuDesktopLyrics = 33019,
     kMenuLockDesktopLyrics = 33020,
+    kMenuWaveform = 33030,  // playEffect 2
 };
 
 // First menu id of the skin list (skin number = id - kSkinMenuBase).

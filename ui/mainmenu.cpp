@@ -107,7 +107,8 @@ std::vector<MenuItemInfo> BuildMainMenu(const CCommandTable &commands, const Mai
                   kMenuTogglePlayList, kMenuToggleLive, kMenuMiniMode, kMenuOnTop}))
         menu.push_back(std::move(item));
     menu.push_back(MenuBuilder::SubMenu(
-        QStringLiteral("频谱显示"), b.Items({kMenuSpectrum, kMenuWaveform, kMenuVisualiserOff})));
+        QStringLiteral("频谱显示"),
+        b.Items({kMenuVisualBlend, kMenuSpectrum, kMenuWaveform, kMenuVisualiserOff})));
     menu.push_back(MenuBuilder::SubMenu(QStringLiteral("透明度"), b.TransparencyItems()));
     menu.push_back(MenuBuilder::SubMenu(QStringLiteral("皮肤"), b.SkinItems()));
     b.Add(menu, kMenuEqualiser);

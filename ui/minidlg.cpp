@@ -7,6 +7,9 @@
 #include "skin/stylebutton.h"
 #include "skin/stylemirrortextbox.h"
 #include "ui/maincommands.h"
+#include "ui/miniplaylistdlg.h"
+
+#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +20,7 @@ namespace {
 const std::pair<const char *, int> kMiniButtons[] = {
     {"previous", kIdPrevious}, {"play", kIdPlay}, {"pause", kIdPause},
     {"next", kIdNext},         {"stop", kIdStop}, {"sound_off", kIdSoundOff},
-    {"resume", kMenuMiniMode}, {"list", kIdMenu}, {"min", kIdMin},
-    {"close", kIdClose},
+    {"resume", kMenuMiniMode}, {"min", kIdMin},   {"close", kIdClose},
 };
 
 }  // namespace
@@ -35,7 +37,41 @@ CMiniPlayerDlg::CMiniPlayerDlg(PlayerCore *core, QWidget *parentWindow)
                 m_onCommand(command);
         });
     }
+    // The list button is a checkbox: its click has set the check already.
+    CStyleButton *list = m_buttons.Add(QStringLiteral("list"), this);
+    connect(list, &CStyleButton::clicked, this, [this, list] { ShowList(list->IsChecked()); });
     m_nowPlaying->SetText(ProductName());
+}
+
+// The list opens below the mini player, or above it when the screen ends
+// there, the first time; after that it stays where the user put it.
+void CMiniPlayerDlg::ShowList(bool shown) {
+    if (CStyleButton *button = Button(QStringLiteral("list")))
+        button->SetChecked(shown);
+    if (!shown) {
+        if (m_list)
+            m_list->hide();
+        return;
+    }
+    if (!m_list) {
+        auto list = std::make_unique<CMiniPlayListDlg>(m_core, this);
+        if (!list->Init())
+            return;
+        QPoint at = frameGeometry().bottomLeft() + QPoint(0, 1);
+        const QScreen *where = screen();
+        if (where && at.y() + list->height() > where->availableGeometry().bottom())
+            at = frameGeometry().topLeft() - QPoint(0, list->height());
+        list->move(at);
+        m_list = std::move(list);
+    }
+    m_list->setWindowFlag(Qt::WindowStaysOnTopHint, bool(windowFlags() & Qt::WindowStaysOnTopHint));
+    m_list->show();
+    m_list->raise();
+}
+
+void CMiniPlayerDlg::hideEvent(QHideEvent *event) {
+    CAbstractMusicEventDialog::hideEvent(event);
+    ShowList(false);
 }
 
 CMiniPlayerDlg::~CMiniPlayerDlg() {
@@ -93,8 +129,8 @@ void CMiniPlayerDlg::Refresh() {
     if (text != m_nowPlaying->Text())
         m_nowPlaying->SetText(text);
     // The name runs as a ticker while the track plays and rests otherwise.
-    if (state == kPlayPlaying && !m_nowPlaying->IsScrolling())
+    if (state == kPlayPlaying && !m_nowPlaying->ScrollWanted())
         m_nowPlaying->StartScroll();
-    else if (state != kPlayPlaying && m_nowPlaying->IsScrolling())
+    else if (state != kPlayPlaying && m_nowPlaying->ScrollWanted())
         m_nowPlaying->StopScroll();
 }

@@ -15,8 +15,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 QString NotMovedMessage(int count) {
     return QStringLiteral("每个列表不能超过1000首歌曲！有 %1 首歌曲没有移动。").arg(count);
@@ -232,6 +235,73 @@ void CPlayAlbumComponent::RenameAlbumAt(int row, const QString &name) {
         return;
     album->SetName(name.trimmed());
     SetItemText(row, 0, album->Name());
+}
+
+namespace {
+
+// The in-place name field: Enter and leaving the field finish the edit,
+// Esc abandons it.
+class CNameEditor : public QLineEdit {
+public:
+    CNameEditor(QWidget *parent, std::function<void(bool keep)> finish)
+        : QLineEdit(parent), m_finish(std::move(finish)) {
+        connect(this, &QLineEdit::editingFinished, this, [this] { Finish(false); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override {
+        if (event->key() == Qt::Key_Escape) {
+            Finish(true);
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    void Finish(bool keep) {
+        if (auto finish = std::exchange(m_finish, nullptr))
+            finish(keep);
+    }
+    std::function<void(bool)> m_finish;
+};
+
+constexpr int kMaxAlbumNameLength = 50;
+
+}  // namespace
+
+void CPlayAlbumComponent::EditNameAt(int row) {
+    Album *album = AlbumAtRow(row);
+    if (!album)
+        return;
+    FinishNameEdit(true);
+    scrollTo(model()->index(row, 0));
+    auto *editor = new CNameEditor(viewport(), [this](bool keep) { FinishNameEdit(keep); });
+    editor->setMaxLength(kMaxAlbumNameLength);
+    editor->setText(album->Name());
+    editor->selectAll();
+    editor->setGeometry(visualRect(model()->index(row, 0)));
+    m_nameEditor = editor;
+    m_editedAlbumId = album->Id();
+    editor->show();
+    editor->setFocus(Qt::OtherFocusReason);
+}
+
+void CPlayAlbumComponent::FinishNameEdit(bool keep) {
+    QLineEdit *editor = std::exchange(m_nameEditor, nullptr);
+    if (!editor)
+        return;
+    // The rows may have moved meanwhile: the album is found again by id.
+    const int row = m_store ? m_store->IndexOfAlbum(m_store->FindAlbum(m_editedAlbumId)) : -1;
+    if (!keep && row >= 0)
+        RenameAlbumAt(row, editor->text());
+    m_editedAlbumId.clear();
+    editor->hide();
+    editor->deleteLater();
+    // The focus comes back to the album's row (a list without a current
+    // row would make its first row current and selected).
+    if (row >= 0)
+        selectionModel()->setCurrentIndex(model()->index(row, 0), QItemSelectionModel::NoUpdate);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CPlayAlbumComponent::UpdateMenuState(CStylePopupMenu &menu, bool signedIn) const {

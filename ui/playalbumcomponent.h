@@ -19,6 +19,7 @@ class Album;
 class AlbumStore;
 class CStylePopupMenu;
 class PlayerCore;
+class QLineEdit;
 
 // The message when track rows dropped on an album do not all fit in it;
 // count is how many stayed in their album.
@@ -58,6 +59,11 @@ public:
     // is the preview album. False when nothing was removed.
     bool DeleteSelected();
     void RenameAlbumAt(int row, const QString &name);
+    // Opens a name field over the row, its text selected: Enter or leaving
+    // the field renames the album (an empty name keeps the old one), Esc
+    // keeps the old name.
+    void EditNameAt(int row);
+    QLineEdit *NameEditor() const { return m_nameEditor; }
     int CurrentRow() const;
 
     // Sets the enabling of the "播放专辑" menu.
@@ -82,6 +88,7 @@ private:
     bool SelectionDeletable() const;
     StyleListRow MakeRow(const Album *album) const;
     void MoveTracksToAlbum(int row);
+    void FinishNameEdit(bool keep);
     void SetPlayOrder(Album *album, int current);
 
     PlayerCore *m_core;
@@ -89,6 +96,8 @@ private:
     CPlayListComponent *m_tracks;
     PlayListFont m_currentFont;
     PlayListFont m_playingFont;
+    QLineEdit *m_nameEditor = nullptr;  // open while a name is edited in place
+    QString m_editedAlbumId;            // the album whose name is edited
 };
 
 // Files and folders dragged from the desktop onto the album list. The first

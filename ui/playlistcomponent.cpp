@@ -4,6 +4,7 @@
 #include "library/addworker.h"
 #include "library/albumstore.h"
 #include "library/filekind.h"
+#include "library/taginfo.h"
 #include "platform/messagebox.h"
 #include "platform/reveal.h"
 #include "skin/layout.h"
@@ -18,9 +19,11 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 namespace {
 
@@ -38,6 +41,18 @@ QString LimitMessage() {
 int IconType(const MusicEntry &entry) {
     return entry.type == kEntryOnlineTrack ? 1 : entry.type == kEntryUrl ? 2 : 0;
 }
+
+// The album title an entry's tags give (empty when its tags were not read).
+QString AlbumTitle(const MusicEntry &entry) {
+    return entry.tags ? entry.tags->album : QString();
+}
+
+int CompareText(const QString &a, const QString &b) {
+    return QString::compare(a, b, Qt::CaseInsensitive);
+}
+
+// Commands of the header's context menu: one per sort key.
+constexpr int kHeaderMenuBase = 1;
 
 }  // namespace
 
@@ -90,6 +105,11 @@ CPlayListComponent::CPlayListComponent(PlayerCore *core, AlbumStore *store,
     setColumnHidden(kColEntry, true);
     Header()->setSectionResizeMode(QHeaderView::Fixed);
     Header()->setSectionsMovable(false);
+    Header()->setSectionsClickable(true);
+    connect(Header(), &QHeaderView::sectionClicked, this, &CPlayListComponent::OnHeaderClicked);
+    Header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Header(), &QWidget::customContextMenuRequested, this,
+            &CPlayListComponent::ShowHeaderMenu);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
@@ -109,14 +129,36 @@ void CPlayListComponent::ApplyStyle(const CComponentInfo &component) {
             m_icons[k][s] = StyleImage(
                 component,
                 QStringLiteral("icon%1%2").arg(QLatin1String(kinds[k]), QLatin1String(states[s])));
-    Rebuild();
+    RebuildKeepingView();
     FitNameColumn();
 }
 
 void CPlayListComponent::SetFonts(const PlayListFont &musicName, const PlayListFont &playingMusic) {
     m_nameFont = musicName;
     m_playingFont = playingMusic;
+    RebuildKeepingView();
+}
+
+// A new look changes how rows are drawn, not which rows the user was at.
+void CPlayListComponent::RebuildKeepingView() {
+    std::vector<const MusicEntry *> selected;
+    for (int row : SelectedRows())
+        selected.push_back(EntryAt(row));
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int scroll = verticalScrollBar()->value();
     Rebuild();
+    for (const MusicEntry *entry : selected) {
+        const int row = RowOfEntry(entry);
+        if (row >= 0)
+            selectionModel()->select(model()->index(row, kColName),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (current >= 0 && current < RowCount())
+        selectionModel()->setCurrentIndex(model()->index(current, kColName),
+                                          QItemSelectionModel::NoUpdate);
+    // The scroll range follows the new row height only once the layout ran.
+    updateGeometries();
+    verticalScrollBar()->setValue(scroll);
 }
 
 Album *CPlayListComponent::CurrentAlbum() const {
@@ -157,9 +199,12 @@ StyleListRow CPlayListComponent::MakeRow(int row, MusicEntry *entry) const {
     cells[kColName].textColor = m_nameFont.color;
     cells[kColDuration].text = DurationText(entry->durationSec);
     cells[kColDuration].textColor = m_timeColor;
-    if (entry->Unplayable()) {
-        // Shown, dimmed and marked, never silently dropped.
-        cells[kColName].text += QStringLiteral("（无法播放）");
+    if (entry->failures > 0) {
+        // Shown, dimmed and marked, never silently dropped: a track that
+        // failed may still play on a later try, one that failed too often
+        // is passed over.
+        cells[kColName].text +=
+            entry->Unplayable() ? QStringLiteral("（无法播放）") : QStringLiteral("（播放失败）");
         cells[kColName].textColor = m_indexColor;
         cells[kColDuration].textColor = m_indexColor;
     }
@@ -184,6 +229,41 @@ void CPlayListComponent::Rebuild() {
             rows.push_back(MakeRow(i, album->EntryAt(i)));
     }
     SetRows(std::move(rows));
+    ApplyFilter();
+    // The direction mark tells how this album was sorted, not another one.
+    const Album *album = CurrentAlbum();
+    if (m_sortKey >= 0 && (!album || album->Id() != m_sortAlbumId))
+        ClearSortMark();
+}
+
+void CPlayListComponent::SetFilter(const QString &text) {
+    const QString filter = text.trimmed();
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    ApplyFilter();
+    const int first = FirstShownRow();
+    if (first >= 0)
+        scrollTo(model()->index(first, kColName));
+}
+
+void CPlayListComponent::ApplyFilter() {
+    for (int row = 0; row < RowCount(); ++row) {
+        const MusicEntry *entry = EntryAt(row);
+        const bool shown = m_filter.isEmpty() ||
+                           (entry && (entry->name.contains(m_filter, Qt::CaseInsensitive) ||
+                                      entry->author.contains(m_filter, Qt::CaseInsensitive) ||
+                                      AlbumTitle(*entry).contains(m_filter, Qt::CaseInsensitive)));
+        if (isRowHidden(row) == shown)
+            setRowHidden(row, !shown);
+    }
+}
+
+int CPlayListComponent::FirstShownRow() const {
+    for (int row = 0; row < RowCount(); ++row)
+        if (!isRowHidden(row))
+            return row;
+    return -1;
 }
 
 void CPlayListComponent::RenumberRows(int from) {
@@ -231,6 +311,8 @@ int CPlayListComponent::InsertEntries(std::vector<std::unique_ptr<MusicEntry>> e
         InsertRow(at + i, MakeRow(at + i, added[size_t(i)]));
     RenumberRows(at + inserted);
     if (inserted > 0) {
+        ApplyFilter();
+        ClearSortMark();
         clearSelection();
         for (int i = inserted - 1; i >= 0; --i)
             SelectRow(at + i, true);
@@ -313,9 +395,13 @@ void CPlayListComponent::RefreshEntry(const MusicEntry *entry) {
         MusicEntry *held = EntryAt(row);
         if (held != entry)
             continue;
-        SetItemText(row, kColName, held->DisplayName());
-        SetItemText(row, kColDuration, DurationText(held->durationSec));
+        // The whole row: a failure marks it as well as new tags rename it.
+        const StyleListRow cells = MakeRow(row, held);
+        for (int c = 0; c < kColumnCount; ++c)
+            SetCell(row, c, cells[size_t(c)]);
     }
+    ApplyFilter();
+    viewport()->update();
 }
 
 void CPlayListComponent::RefreshPlayingRow() {
@@ -324,13 +410,17 @@ void CPlayListComponent::RefreshPlayingRow() {
         return;
     const int oldRow = RowOfEntry(m_playingRowEntry);
     m_playingRowEntry = playing;
-    for (int row : {oldRow, RowOfEntry(playing)}) {
+    const int newRow = RowOfEntry(playing);
+    for (int row : {oldRow, newRow}) {
         if (MusicEntry *entry = EntryAt(row)) {
             const StyleListRow cells = MakeRow(row, entry);
             for (int c = 0; c < kColumnCount; ++c)
                 SetCell(row, c, cells[size_t(c)]);
         }
     }
+    // The list follows the track that plays now.
+    if (newRow >= 0 && !isRowHidden(newRow))
+        scrollTo(model()->index(newRow, kColName));
     viewport()->update();
 }
 
@@ -362,15 +452,95 @@ void CPlayListComponent::Sort(
 }
 
 void CPlayListComponent::SortBySinger() {
-    Sort([](const MusicEntry &a, const MusicEntry &b) {
-        return QString::compare(a.author, b.author, Qt::CaseInsensitive) < 0;
-    });
+    SortBy(kSortArtist, Qt::AscendingOrder);
 }
 
 void CPlayListComponent::SortByTitle() {
-    Sort([](const MusicEntry &a, const MusicEntry &b) {
-        return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
+    SortBy(kSortTitle, Qt::AscendingOrder);
+}
+
+void CPlayListComponent::SortBy(SortKey key, Qt::SortOrder order) {
+    // Number: the position in the album, so the descending sort reverses it.
+    std::map<const MusicEntry *, int> position;
+    for (int row = 0; row < RowCount(); ++row)
+        position[EntryAt(row)] = row;
+    const auto compare = [&](const MusicEntry &a, const MusicEntry &b) {
+        switch (key) {
+            case kSortTitle:
+                return CompareText(a.name, b.name);
+            case kSortArtist:
+                return CompareText(a.author, b.author);
+            case kSortAlbum:
+                return CompareText(AlbumTitle(a), AlbumTitle(b));
+            case kSortDuration:
+                return a.durationSec - b.durationSec;
+            case kSortNumber:
+                break;
+        }
+        return position[&a] - position[&b];
+    };
+    // Both directions are stable: equal entries keep their order.
+    Sort([&](const MusicEntry &a, const MusicEntry &b) {
+        return order == Qt::AscendingOrder ? compare(a, b) < 0 : compare(b, a) < 0;
     });
+    m_sortKey = key;
+    m_sortOrder = order;
+    m_sortAlbumId = CurrentAlbum() ? CurrentAlbum()->Id() : QString();
+    const int column = key == kSortNumber     ? kColNumber
+                       : key == kSortDuration ? kColDuration
+                                              : kColName;
+    Header()->setSortIndicator(column, order);
+    Header()->setSortIndicatorShown(true);
+}
+
+void CPlayListComponent::OnHeaderClicked(int column) {
+    SortKey key;
+    switch (column) {
+        case kColNumber:
+            key = kSortNumber;
+            break;
+        case kColName:
+            // The name column keeps whichever of its keys was sorted last.
+            key = m_sortKey == kSortArtist || m_sortKey == kSortAlbum ? SortKey(m_sortKey)
+                                                                      : kSortTitle;
+            break;
+        case kColDuration:
+            key = kSortDuration;
+            break;
+        default:
+            return;
+    }
+    const bool again = m_sortKey == key && m_sortOrder == Qt::AscendingOrder;
+    SortBy(key, again ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void CPlayListComponent::ClearSortMark() {
+    m_sortKey = -1;
+    Header()->setSortIndicatorShown(false);
+}
+
+void CPlayListComponent::ShowHeaderMenu(const QPoint &pos) {
+    if (!m_headerMenu) {
+        m_headerMenu = new CStylePopupMenu(this);
+        connect(m_headerMenu, &CStylePopupMenu::commandChosen, this, [this](int id) {
+            const int key = id - kHeaderMenuBase;
+            const bool again = m_sortKey == key && m_sortOrder == Qt::AscendingOrder;
+            SortBy(SortKey(key), again ? Qt::DescendingOrder : Qt::AscendingOrder);
+        });
+    }
+    const char *const titles[] = {"按序号排序", "按歌曲名排序", "按歌手排序", "按专辑排序",
+                                  "按时长排序"};
+    std::vector<MenuItemInfo> items;
+    for (int key = kSortNumber; key <= kSortDuration; ++key) {
+        MenuItemInfo item;
+        item.text = QString::fromUtf8(titles[key]);
+        item.id = kHeaderMenuBase + key;
+        item.enabled = RowCount() >= 2;
+        item.checked = m_sortKey == key;
+        items.push_back(item);
+    }
+    m_headerMenu->Build(items);
+    m_headerMenu->popup(Header()->mapToGlobal(pos));
 }
 
 void CPlayListComponent::Copy() {
@@ -496,6 +666,7 @@ void CPlayListComponent::OnDropRows(CStyleListCtrl *source, const std::vector<in
     const int first = MoveListRows(order, rows, insertIndex);
     if (first < 0)
         return;
+    ClearSortMark();
     RewriteAlbumOrder(order);
     Rebuild();
     clearSelection();

@@ -10,7 +10,10 @@
 // It adds entries through add jobs (CPlayListAddJob: entries are made off
 // the user-interface thread and posted back as WM_ADD_DONE), removes, cuts,
 // copies and pastes (CEntryClipboard), reorders by dragging, sorts, plays
-// and takes files dropped from the desktop (CPlayListDropHandler). Every
+// and takes files dropped from the desktop (CPlayListDropHandler). A click
+// on a column header sorts by that column (again: the other way round), the
+// header's context menu sorts by title, artist or album as well; a filter
+// hides the rows that do not match a text. Every
 // change of the rows is made to the album too, and, while the album is the
 // one being played, to the player core's play order.
 //
@@ -64,6 +67,8 @@ class CPlayListComponent : public CStyleListCtrl {
     Q_OBJECT
 public:
     enum Column { kColEntry, kColNumber, kColName, kColDuration, kColSource, kColumnCount };
+    // What a sort orders the entries by. Number is the album order itself.
+    enum SortKey { kSortNumber, kSortTitle, kSortArtist, kSortAlbum, kSortDuration };
     static constexpr int kMaxRows = 999;
 
     // core, store and clipboard outlive the component.
@@ -108,6 +113,26 @@ public:
     void Sort(const std::function<bool(const MusicEntry &, const MusicEntry &)> &less);
     void SortBySinger();
     void SortByTitle();
+    // Stable sort by one key, shown by the header's direction mark on the
+    // key's column (title, artist and album all mark the name column).
+    void SortBy(SortKey key, Qt::SortOrder order);
+    // A click on a column header: sorts by that column, ascending first,
+    // then the other way round on each further click.
+    void OnHeaderClicked(int column);
+    // The sort last made, or -1 (the order was changed by hand since).
+    int SortedKey() const { return m_sortKey; }
+    Qt::SortOrder SortedOrder() const { return m_sortOrder; }
+
+    // Shows only the rows whose title, artist or album contains text
+    // (ignoring case); an empty text shows every row. The album is not
+    // changed.
+    void SetFilter(const QString &text);
+    QString Filter() const { return m_filter; }
+    // The first row the filter shows, or -1.
+    int FirstShownRow() const;
+    // Rebuilds the rows for a new look, keeping the selection and the
+    // scroll position.
+    void RebuildKeepingView();
 
     // Clipboard and selection commands.
     void Cut();
@@ -146,6 +171,9 @@ protected:
 
 private:
     class Target;
+    void ApplyFilter();
+    void ClearSortMark();
+    void ShowHeaderMenu(const QPoint &pos);
     StyleListRow MakeRow(int row, MusicEntry *entry) const;
     void RenumberRows(int from);
     void FitNameColumn();
@@ -167,6 +195,11 @@ private:
     ColorRef m_timeColor = kNoColor;
     CSkinImage *m_icons[3][3] = {};  // [entry type][normal, hover, down]
     const MusicEntry *m_playingRowEntry = nullptr;
+    QString m_filter;
+    int m_sortKey = -1;
+    QString m_sortAlbumId;  // the album the direction mark belongs to
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    CStylePopupMenu *m_headerMenu = nullptr;
 
     // Add jobs (user-interface thread).
     std::deque<std::unique_ptr<CPlayListAddJob>> m_pending;

@@ -384,8 +384,11 @@ void CPlayListDlg::OnCommand(int id) {
             break;
         }
         case kCmdAlbumNew:
-            if (Album *album = m_albums->CreateAlbum())
+            // The new album is shown and its name asked for on its row.
+            if (Album *album = m_albums->CreateAlbum()) {
                 m_albums->ShowAlbum(album->Id());
+                m_albums->EditNameAt(m_store->IndexOfAlbum(album));
+            }
             break;
         case kCmdAlbumRename:
             RenameCurrentAlbum();

@@ -4,12 +4,15 @@
 #include "library/addworker.h"
 #include "library/albumstore.h"
 #include "library/filekind.h"
+#include "library/filepropertytext.h"
 #include "library/musicentry.h"
 #include "library/tagreader.h"
 #include "platform/messagebox.h"
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
 #include "skin/styledroptarget.h"
+#include "skin/styleedit.h"
+#include "skin/styleinput.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/stylepopupmenu.h"
 #include "skin/styleslider.h"
@@ -65,6 +68,8 @@ private:
 namespace {
 
 constexpr int kTimerMs = 100;
+constexpr int kSearchMaxLength = 50;
+constexpr int kNoticeMs = 6000;     // how long a failure stays in the format line
 constexpr int kLiveDelayMs = 6000;  // timer 102: the web window after the first showing
 
 int Clamp100(int value) {
@@ -135,6 +140,19 @@ CQvTunaroDlg::CQvTunaroDlg(PlayerCore *core, AlbumStore *store, QWidget *parentW
     m_nowPlaying = new CStyleMirrorTextBox(this);
     m_time = new CPlayTimeComponent(this);
     m_spectrum = new CPlayEffectComponent(core, this);
+    m_formatLine = new CStyleButton(this);
+    m_formatLine->SetMode(false, false, true);
+    m_sourceMark = new CStyleButton(this);
+    m_search = new CStyleInput(this);
+    CStyleEdit *searchEdit = m_search->Edit();
+    searchEdit->setMaxLength(kSearchMaxLength);
+    searchEdit->setPlaceholderText(QStringLiteral("搜索歌曲"));
+    searchEdit->installEventFilter(this);
+    connect(searchEdit, &QLineEdit::textChanged, this, &CQvTunaroDlg::OnSearchTextChanged);
+    connect(m_search, &CStyleInput::editKey, this, [this](int key, bool pressed) {
+        if (pressed)
+            OnSearchKey(key);
+    });
     m_caption = ProductName();
     AddCommands();
     // Whatever ran a command, the window shows its effect at once.
@@ -579,6 +597,15 @@ void CQvTunaroDlg::ArrangeComponents(bool first, bool restyle) {
     if (CComponentInfo *effect = BindComponent(m_spectrum, "playEffectComp", QSize(100, 20));
         effect && (restyle || first))
         m_spectrum->ApplyStyle(*effect);
+    // Skins without these parts simply do not show them.
+    m_formatLine->setVisible(m_formatLine->Bind(*this, "nowPlayingInfo", restyle || first));
+    m_sourceMark->setVisible(m_sourceMark->Bind(*this, "nowPlayingSource", restyle || first));
+    ReflectSource();
+    const QString search = m_search->Edit()->text();
+    m_search->setVisible(m_search->Bind(*this, "searchComp", restyle || first));
+    m_search->Edit()->setText(search);
+    m_factsEntry = nullptr;
+    UpdateTrackFacts();
     ReflectPlayButtons();
 }
 
@@ -789,9 +816,10 @@ void CQvTunaroDlg::AddWindowCommands() {
 void CQvTunaroDlg::AddSettingCommands() {
     AppConfig &config = m_core->Config();
     const std::pair<int, std::pair<int, const char *>> effects[] = {
-        {kMenuSpectrum, {0, "频谱"}},
-        {kMenuWaveform, {1, "波形"}},
-        {kMenuVisualiserOff, {-1, "关闭"}},
+        {kMenuVisualBlend, {kVisualiserBlend, "图案"}},
+        {kMenuSpectrum, {kVisualiserSpectrum, "频谱"}},
+        {kMenuWaveform, {kVisualiserWave, "波形"}},
+        {kMenuVisualiserOff, {kVisualiserOff, "关闭"}},
     };
     for (const auto &[id, effect] : effects) {
         Command choose = MakeCommand(id, QString::fromUtf8(effect.second),
@@ -986,6 +1014,11 @@ void CQvTunaroDlg::timerEvent(QTimerEvent *event) {
         m_core->Broadcast({PlayerEventTick}, true);
     } else if (event->timerId() == m_liveTimer.timerId()) {
         ShowLiveWindowNow();
+    } else if (event->timerId() == m_noticeTimer.timerId()) {
+        m_noticeTimer.stop();
+        m_factsEntry = nullptr;
+        m_formatLine->SetCaption(QString());
+        UpdateTrackFacts();
     } else {
         CAbstractMusicEventDialog::timerEvent(event);
     }
@@ -1009,7 +1042,9 @@ void CQvTunaroDlg::OnPlayTick() {
     ApplyOpacity();
     CMediaCoreController *engine = m_core->Engine();
     const bool open = engine && m_core->EngineOpen();
-    if (open) {
+    // The download bar follows the engine on every tick, also once playing
+    // stopped, so it never keeps a stale length.
+    if (engine) {
         const double download = engine->GetDownloadProgress();
         const int bar = std::fabs(download - 1.0) < 1e-6
                             ? 100
@@ -1022,28 +1057,27 @@ void CQvTunaroDlg::OnPlayTick() {
         m_positionSlider->SetPosition(
             std::fabs(duration) < 1e-6 ? 0 : Clamp100(static_cast<int>(position * 100 / duration)));
         m_time->SetSeconds(static_cast<int>(position));
+        const MusicEntry *entry = m_core->Queue().Current();
+        m_time->SetDuration(open ? static_cast<int>(duration) : entry ? entry->durationSec : 0);
     }
     m_volumeSlider->SetPosition(config.mute ? 0 : Clamp100(config.volume));
     Button(kIdSoundOff)->SetChecked(config.mute != 0);
     m_spectrum->SetMode(config.playEffect);
-    // The caption scrolls one character every second tick while playing.
+    // The caption names the playing track; it stays still, as task bars
+    // and window lists cut long titles themselves.
     const QString name = CurrentDisplayName();
-    if (m_core->PlayState() == kPlayPlaying && !name.isEmpty()) {
-        const QString text = name + " - " + ProductName() + "   ";
-        if (++m_tickCount % 2 == 0)
-            m_captionOffset = (m_captionOffset + 1) % text.size();
-        m_caption = text.mid(m_captionOffset) + text.left(m_captionOffset);
-    } else {
-        m_captionOffset = 0;
-        m_caption = ProductName();
-    }
-    setWindowTitle(m_caption);
+    m_caption = m_core->PlayState() == kPlayPlaying && !name.isEmpty()
+                    ? name + QStringLiteral(" - ") + ProductName()
+                    : ProductName();
+    if (windowTitle() != m_caption)
+        setWindowTitle(m_caption);
     Button(kIdRandom)->SetChecked(config.playMode == kPlayModeShuffle);
     Button(kIdRepeat)->SetChecked(config.repeat != 0);
 }
 
 void CQvTunaroDlg::OnPlayState(int state) {
     ReflectPlayButtons();
+    UpdateTrackFacts();
     const QString name = CurrentDisplayName();
     if (name.isEmpty() && m_core->Queue().Current() == nullptr) {
         m_caption = ProductName();
@@ -1055,6 +1089,10 @@ void CQvTunaroDlg::OnPlayState(int state) {
     switch (state) {
         case kPlayStarting:
             m_bufferingCount = 0;
+            ReflectSource();
+            // The new track's time starts from zero, not from where the
+            // last one stopped.
+            m_time->SetSeconds(0);
             break;
         case kPlayFetching:
             m_nowPlaying->StopScroll();
@@ -1074,12 +1112,92 @@ void CQvTunaroDlg::OnPlayState(int state) {
         case kPlayFailed:
             m_caption = ProductName();
             setWindowTitle(m_caption);
+            m_nowPlaying->StopScroll();
+            m_nowPlaying->SetText(name);
             break;
         default:
             m_nowPlaying->SetText(name);
             m_nowPlaying->StartScroll();
             break;
     }
+}
+
+void CQvTunaroDlg::ReflectSource() {
+    const MusicEntry *entry = m_core->Queue().Current();
+    m_sourceMark->SetChecked(entry && entry->type != kEntryLocalFile);
+}
+
+// The total time and the format line of the current track. The format is
+// read once per track, from the tags the entry already holds or else from
+// the file; an online track has it once its download plays.
+void CQvTunaroDlg::UpdateTrackFacts() {
+    const MusicEntry *entry = m_core->Queue().Current();
+    m_time->SetDuration(entry ? entry->durationSec : 0);
+    if (m_noticeTimer.isActive())
+        return;  // the failure notice holds the line for now
+    const bool hasFile =
+        entry && !entry->localPath.isEmpty() && QFileInfo(entry->localPath).isFile();
+    const void *shown = hasFile ? static_cast<const void *>(entry) : nullptr;
+    if (shown == m_factsEntry && (shown || m_formatLine->Caption().isEmpty()))
+        return;
+    m_factsEntry = shown;
+    QString line;
+    if (hasFile) {
+        TagInfo info;
+        if (entry->tags)
+            info = *entry->tags;
+        else
+            ReadTagInfo(entry->localPath, info);
+        line = AudioFormatLine(DetectFileKind(entry->localPath), info);
+    }
+    m_formatLine->SetCaption(line);
+}
+
+void CQvTunaroDlg::OnEntryUpdated(const MusicEntry *entry) {
+    if (!entry)
+        return;
+    if (entry->failures == 0) {
+        m_toldFailures.erase(entry->id);
+        return;
+    }
+    if (!m_toldFailures.insert(entry->id).second)
+        return;
+    m_notice = QStringLiteral("无法播放：%1").arg(entry->DisplayName());
+    if (HasTray())
+        m_tray->ShowBalloon(ProductName(), m_notice);
+    m_formatLine->SetCaption(m_notice);
+    m_noticeTimer.start(kNoticeMs, this);
+}
+
+// Until the online search exists, the search box filters the album shown in
+// the play list as the user types.
+void CQvTunaroDlg::OnSearchTextChanged(const QString &text) {
+    if (m_playList)
+        m_playList->TrackList()->SetFilter(text);
+}
+
+// Enter plays the first track that matches; Esc empties the box, which shows
+// the whole album again.
+void CQvTunaroDlg::OnSearchKey(int key) {
+    if (key == Qt::Key_Escape) {
+        m_search->Edit()->clear();
+        return;
+    }
+    if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !m_playList)
+        return;
+    CPlayListComponent *tracks = m_playList->TrackList();
+    const int row = tracks->FirstShownRow();
+    if (!m_search->Edit()->text().trimmed().isEmpty() && row >= 0)
+        tracks->PlayRow(row);
+}
+
+bool CQvTunaroDlg::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_search->Edit() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        OnSearchKey(Qt::Key_Escape);
+        return true;
+    }
+    return CAbstractMusicEventDialog::eventFilter(watched, event);
 }
 
 // Signed-in title and the play-list synchronisation check come with the
@@ -1089,19 +1207,21 @@ void CQvTunaroDlg::OnListsReloaded() {}
 void CQvTunaroDlg::OnHandOverText(const QString &text) {
     if (m_notStarted)
         return;
-    const int space = text.indexOf(QLatin1Char(' '));
-    const QString mode = space < 0 ? text : text.left(space);
-    if (mode != QLatin1String("add") && mode != QLatin1String("play")) {
+    // Only "add " and "play " with their space name a mode: "add" alone or
+    // "addMusic&..." are web commands.
+    const bool play = text.startsWith(QLatin1String("play "));
+    if (!play && !text.startsWith(QLatin1String("add "))) {
         RunWebCommand(text);
         return;
     }
+    const int space = text.indexOf(QLatin1Char(' '));
     // The paths arrive one per line (a single path may hold spaces).
     QStringList paths = text.mid(space + 1).trimmed().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString &path : paths)
         path = path.trimmed();
     paths.removeAll(QString());
     if (!paths.isEmpty() && m_playList)
-        m_playList->AddPaths(paths, mode == QLatin1String("play"));
+        m_playList->AddPaths(paths, play);
 }
 
 void CQvTunaroDlg::RunWebCommand(const QString &text) {

@@ -33,11 +33,13 @@
 #include <set>
 
 class CStyleButton;
+class CStyleInput;
 class CStyleSlider;
 class CStyleMirrorTextBox;
 class CPlayTimeComponent;
 class CPlayEffectComponent;
 class AlbumStore;
+struct MusicEntry;
 class CCommandTable;
 class CHotKeyListener;
 class CMprisListener;
@@ -152,6 +154,11 @@ public:
     void OnPlayTick() override;
     void OnPlayState(int state) override;
     void OnListsReloaded() override;
+    // A track that failed is told about once (tray balloon and the format
+    // line); playing it again successfully forgets that.
+    void OnEntryUpdated(const MusicEntry *entry) override;
+    // The last failure notice, empty when none was given.
+    QString LastNotice() const { return m_notice; }
 
     // The controls (for the window's own tests and the satellite windows).
     CStyleButton *Button(int id) const;
@@ -168,6 +175,11 @@ public:
     CStyleMirrorTextBox *NowPlaying() const { return m_nowPlaying; }
     CPlayTimeComponent *TimeDisplay() const { return m_time; }
     CPlayEffectComponent *Spectrum() const { return m_spectrum; }
+    // The line under the track name: format, bitrate, sample rate, channels.
+    CStyleButton *FormatLine() const { return m_formatLine; }
+    // The local/online mark of the current track (checked: online or URL).
+    CStyleButton *SourceMark() const { return m_sourceMark; }
+    CStyleInput *SearchBox() const { return m_search; }
     QString Caption() const { return m_caption; }
     int BufferingCount() const { return m_bufferingCount; }
 
@@ -179,6 +191,7 @@ protected:
     void changeEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     class Target;
@@ -214,6 +227,11 @@ private:
     bool BuildMiniPlayer();
     void ReflectPlayButtons();
     QString CurrentDisplayName() const;
+    void UpdateTrackFacts();
+    void ReflectSource();
+    void ShowNameOf(const QString &name);
+    void OnSearchTextChanged(const QString &text);
+    void OnSearchKey(int key);
     void Close();
     void ReapplySkin();
     bool HasTray() const;
@@ -228,11 +246,18 @@ private:
     CStyleMirrorTextBox *m_nowPlaying;
     CPlayTimeComponent *m_time;
     CPlayEffectComponent *m_spectrum;
+    CStyleButton *m_formatLine;
+    CStyleButton *m_sourceMark;
+    CStyleInput *m_search;
+    // The entry whose format line is shown (not dereferenced).
+    const void *m_factsEntry = nullptr;
+    // Ids of the entries whose failure the user was told about.
+    std::set<QString> m_toldFailures;
+    QString m_notice;
+    QBasicTimer m_noticeTimer;
     QBasicTimer m_pollTimer;  // timer 100
     QBasicTimer m_tickTimer;  // timer 101
     int m_bufferingCount = 0;
-    int m_tickCount = 0;
-    int m_captionOffset = 0;
     QString m_caption;
     qint64 m_deactivatedAt = 0;
     std::function<void()> m_quit;

@@ -156,3 +156,25 @@ TEST(FilePropertyText, DisplayRules) {
     EXPECT_EQ(YearOrTrackText(2003), QString("2003"));
     EXPECT_EQ(YearOrTrackText(0), QString());
 }
+
+TEST(FilePropertyText, FormatLineLeavesOutUnknownParts) {
+    struct Case {
+        int kind;
+        int bitrate, sampleRate, channels;
+        const char *line;
+    };
+    const Case cases[] = {
+        {kFileKindMpeg, 320, 44100, 2, "MP3 · 320 kbps · 44.1 kHz · 立体声"},
+        {kFileKindAsf, 128000, 48000, 1, "WMA · 128 kbps · 48 kHz · 单声道"},
+        {kFileKindFlac, 0, 96000, 0, "FLAC · 96 kHz"},
+        {0, 0, 0, 0, ""},
+        {42, 192, 0, 0, "192 kbps"},
+    };
+    for (const Case &c : cases) {
+        TagInfo info;
+        info.bitrate = c.bitrate;
+        info.sampleRate = c.sampleRate;
+        info.channels = c.channels;
+        EXPECT_EQ(AudioFormatLine(c.kind, info), QString::fromUtf8(c.line)) << c.kind;
+    }
+}

@@ -200,3 +200,33 @@ TEST(WindowRegion, ClassifiesItemsAndCutsCornersAndEdges) {
     EXPECT_TRUE(whole.contains(QPoint(0, 0)));
     EXPECT_FALSE(whole.contains(QPoint(9, 9)));
 }
+
+TEST(WindowRegion, CornersThatMeetAnotherWindowAreSquare) {
+    // The player's three docked windows: main window, lyrics below it, the
+    // play list to the right of both. Only the outer corners stay round.
+    const LayoutRect main = R(0, 0, 420, 180), lyric = R(0, 180, 420, 230),
+                     list = R(420, 0, 520, 410);
+    EXPECT_EQ(TouchingCorners(main, {lyric, list}),
+              kCornerTopRight | kCornerBottomLeft | kCornerBottomRight);
+    EXPECT_EQ(TouchingCorners(lyric, {main, list}),
+              kCornerTopLeft | kCornerTopRight | kCornerBottomRight);
+    EXPECT_EQ(TouchingCorners(list, {main, lyric}), kCornerTopLeft | kCornerBottomLeft);
+
+    struct Case {
+        LayoutRect other;
+        int corners;
+    };
+    const LayoutRect self = R(100, 100, 200, 100);
+    const Case cases[] = {
+        {R(100, 0, 200, 100), kCornerTopLeft | kCornerTopRight},  // same width above
+        {R(150, 0, 100, 100), 0},                                 // above, inside the edge
+        {R(50, 200, 100, 50), kCornerBottomLeft},                 // below, over the left end
+        {R(300, 150, 50, 100), kCornerBottomRight},               // right, over the bottom end
+        {R(0, 100, 99, 100), 0},                                  // a pixel apart
+        {R(0, 0, 100, 100), 0},                                   // diagonal: shares a point
+        {R(301, 100, 50, 100), 0},                                // a gap on the right
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TouchingCorners(self, {c.other}), c.corners)
+            << c.other.left << "," << c.other.top;
+}

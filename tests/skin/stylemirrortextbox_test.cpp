@@ -57,15 +57,56 @@ TEST(StyleMirrorTextBox, StyleDefaultsAndReflectionFade) {
     EXPECT_DOUBLE_EQ(box.ReflectionAlpha(12, 10), 0.5);
 
     box.resize(100, 40);
+    box.show();  // resizes reach a shown box only
     box.SetText("abc");
     for (int i = 0; i < 50; ++i)
         box.Tick();
     EXPECT_EQ(box.TextX(), 0);
     box.Tick();
     EXPECT_EQ(box.TextX(), -1);
+    // Text that fits stays at its start; only a longer one moves.
     box.StartScroll();
+    EXPECT_TRUE(box.TextFits());
+    EXPECT_FALSE(box.IsScrolling());
+    EXPECT_EQ(box.TextX(), 0);
+    box.SetText(QString(40, QLatin1Char('W')));
     EXPECT_TRUE(box.IsScrolling());
     ASSERT_TRUE(WaitFor([&] { return box.TextX() == -3; }, 3000));
-    box.StopScroll();
+    box.resize(4000, 40);
     EXPECT_FALSE(box.IsScrolling());
+    EXPECT_EQ(box.TextX(), 0);
+    box.StopScroll();
+    box.resize(100, 40);
+    EXPECT_FALSE(box.IsScrolling());
+}
+
+TEST(StyleMirrorTextBox, ReflectionIsDrawnWholeOrNotAtAll) {
+    CStyleMirrorTextBox box;
+    CComponentInfo c;
+    c.props = {{"startAlpha", "0.5"}, {"extentAlpha", "0.5"}};
+    box.ApplyStyle(c);
+    box.SetText("Title");
+    const int textHeight = box.fontMetrics().height();
+    const int rows = box.ReflectionRows(textHeight);
+    ASSERT_GT(rows, 0);
+    ASSERT_LT(rows, textHeight);
+    struct Case {
+        int height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {textHeight, false}, {textHeight + rows - 1, false}, {textHeight + rows, true}};
+    for (const Case &k : cases) {
+        box.resize(200, k.height);
+        EXPECT_EQ(box.ShowsReflection(), k.shown) << k.height;
+        // Nothing of the reflection may reach the box when it does not fit.
+        QImage shot(box.size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Qt::transparent);
+        box.render(&shot, QPoint(), QRegion(), QWidget::RenderFlags());
+        bool below = false;
+        for (int y = textHeight; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                below = below || qAlpha(shot.pixel(x, y)) != 0;
+        EXPECT_EQ(below, k.shown) << k.height;
+    }
 }

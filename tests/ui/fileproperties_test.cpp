@@ -80,9 +80,10 @@ TEST_F(FilePropertiesTest, WritesEditedTagsIntoRealFilesAndRefreshesTheEntry) {
         ASSERT_FALSE(path.isEmpty());
         TagInfo before;
         ASSERT_TRUE(ReadTagInfo(path, before));
-        // A field the window does not show must survive the rewrite.
         before.genre = QStringLiteral("Jazz");
         before.year = 1999;
+        before.track = 7;
+        before.comment = QStringLiteral("live");
         ASSERT_TRUE(WriteTagInfo(path, before));
 
         MusicEntry entry = LocalEntry(path);
@@ -92,12 +93,20 @@ TEST_F(FilePropertiesTest, WritesEditedTagsIntoRealFilesAndRefreshesTheEntry) {
         EXPECT_EQ(dialog.InfoText(CFilePropertiesDlg::kDuration), QStringLiteral("00:02"));
         EXPECT_EQ(dialog.InfoText(CFilePropertiesDlg::kLocation), path);
         EXPECT_TRUE(dialog.RevealButton()->isEnabled());
+        EXPECT_EQ(dialog.YearEdit()->text(), QStringLiteral("1999"));
+        EXPECT_EQ(dialog.TrackEdit()->text(), QStringLiteral("7"));
+        EXPECT_EQ(dialog.GenreEdit()->text(), QStringLiteral("Jazz"));
+        EXPECT_EQ(dialog.CommentEdit()->text(), QStringLiteral("live"));
         // Nothing changed: nothing is written.
         EXPECT_FALSE(dialog.Apply());
 
         dialog.TitleEdit()->setText(QStringLiteral("月亮代表我的心"));
         dialog.ArtistEdit()->setText(QStringLiteral("邓丽君"));
         dialog.AlbumEdit()->setText(QStringLiteral("淡淡幽情"));
+        dialog.YearEdit()->setText(QStringLiteral("1977"));
+        dialog.TrackEdit()->setText(QString());  // emptied: no track number
+        dialog.GenreEdit()->setText(QStringLiteral("Pop"));
+        dialog.CommentEdit()->setText(QStringLiteral("经典"));
         ASSERT_TRUE(dialog.Apply());
         EXPECT_EQ(entry.name, QStringLiteral("月亮代表我的心"));
         EXPECT_EQ(entry.author, QStringLiteral("邓丽君"));
@@ -109,8 +118,10 @@ TEST_F(FilePropertiesTest, WritesEditedTagsIntoRealFilesAndRefreshesTheEntry) {
         EXPECT_EQ(after.title, QStringLiteral("月亮代表我的心"));
         EXPECT_EQ(after.artist, QStringLiteral("邓丽君"));
         EXPECT_EQ(after.album, QStringLiteral("淡淡幽情"));
-        EXPECT_EQ(after.genre, QStringLiteral("Jazz"));
-        EXPECT_EQ(after.year, 1999u);
+        EXPECT_EQ(after.genre, QStringLiteral("Pop"));
+        EXPECT_EQ(after.year, 1977u);
+        EXPECT_EQ(after.track, 0u);
+        EXPECT_EQ(after.comment, QStringLiteral("经典"));
         EXPECT_EQ(after.durationSec, before.durationSec);
         EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
         EXPECT_EQ(Leftovers({QFileInfo(path).fileName()}), QStringList());

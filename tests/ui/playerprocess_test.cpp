@@ -112,8 +112,10 @@ protected:
         QString window;
         WaitFor(
             [&] {
+                // The caption is the product's name, after the playing
+                // track's name while one plays.
                 window =
-                    XdoTool({"search", "--onlyvisible", "--name", "^QvTunaro"}).section('\n', 0, 0);
+                    XdoTool({"search", "--onlyvisible", "--name", "QvTunaro$"}).section('\n', 0, 0);
                 return !window.isEmpty();
             },
             10000);

@@ -22,8 +22,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -420,9 +423,29 @@ TEST_F(PlayListTest, FilesThatCannotBePlayedGetMarkedRows) {
     const auto marked = [this](int row) {
         return Tracks()->Cell(row, CPlayListComponent::kColName)->text.contains("无法播放");
     };
+    int fineRow = -1;
     for (int row = 0; row < 4; ++row) {
         const QString path = Tracks()->EntryAt(row)->localPath;
         EXPECT_EQ(marked(row), path != paths.front()) << path.toStdString();
+        if (path == paths.front())
+            fineRow = row;
+    }
+    ASSERT_GE(fineRow, 0);
+    // A track that fails while the list is shown is marked at once, as
+    // failed after one try and as unplayable once it is passed over.
+    MusicEntry *fine = m_album->EntryAt(fineRow);
+    const auto text = [this, fineRow] {
+        return Tracks()->Cell(fineRow, CPlayListComponent::kColName)->text;
+    };
+    struct Step {
+        int failures;
+        const char *mark;
+    };
+    const Step steps[] = {{1, "（播放失败）"}, {MusicEntry::kMaxFailures, "（无法播放）"}, {0, ""}};
+    for (const Step &step : steps) {
+        fine->failures = step.failures;
+        m_window->OnEntryUpdated(fine);
+        EXPECT_EQ(text(), fine->DisplayName() + QString::fromUtf8(step.mark));
     }
 }
 
@@ -622,4 +645,156 @@ TEST_F(PlayListTest, DeletingAnAlbumOrClearingAListAsksFirst) {
     m_window->OnCommand(kCmdClearList);
     EXPECT_EQ(Tracks()->RowCount(), 0);
     EXPECT_EQ(third->Count(), 0);
+}
+
+TEST_F(PlayListTest, HeaderClicksSortStablyBothWaysAndShowTheDirection) {
+    struct Track {
+        const char *name;
+        const char *author;
+        int seconds;
+    };
+    const Track tracks[] = {
+        {"b", "Zed", 200}, {"a", "Bob", 100}, {"c", "Zed", 200}, {"a", "amy", 300}};
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    for (const Track &t : tracks) {
+        entries.push_back(EntryFromText("/music/x.mp3", t.name));
+        entries.back()->author = t.author;
+        entries.back()->durationSec = t.seconds;
+    }
+    Tracks()->InsertEntries(std::move(entries), -1, false);
+    QHeaderView *header = Tracks()->horizontalHeader();
+    // Each click follows on from the order the one before left.
+    struct Step {
+        int column;
+        Qt::SortOrder order;
+        QStringList names;
+    };
+    using L = CPlayListComponent;
+    const auto up = Qt::AscendingOrder, down = Qt::DescendingOrder;
+    const Step steps[] = {
+        {L::kColDuration, up, {"Bob - a", "Zed - b", "Zed - c", "amy - a"}},
+        {L::kColDuration, down, {"amy - a", "Zed - b", "Zed - c", "Bob - a"}},
+        {L::kColName, up, {"amy - a", "Bob - a", "Zed - b", "Zed - c"}},
+        {L::kColName, down, {"Zed - c", "Zed - b", "amy - a", "Bob - a"}},
+        {L::kColNumber, up, {"Zed - c", "Zed - b", "amy - a", "Bob - a"}},
+        {L::kColNumber, down, {"Bob - a", "amy - a", "Zed - b", "Zed - c"}},
+    };
+    for (const Step &step : steps) {
+        emit header->sectionClicked(step.column);
+        QStringList shown;
+        for (int row = 0; row < Tracks()->RowCount(); ++row)
+            shown << Tracks()->ItemText(row, CPlayListComponent::kColName);
+        EXPECT_EQ(shown, step.names) << step.column;
+        EXPECT_EQ(Names().size(), 4);  // the album follows the rows
+        EXPECT_EQ(m_album->EntryAt(0)->DisplayName(), step.names.front());
+        EXPECT_TRUE(header->isSortIndicatorShown());
+        EXPECT_EQ(header->sortIndicatorSection(), step.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), step.order);
+    }
+    // Artist and album are sorted from the header's menu; an edit by hand
+    // drops the direction mark.
+    Tracks()->SortBy(CPlayListComponent::kSortArtist, Qt::AscendingOrder);
+    EXPECT_EQ(Tracks()->ItemText(0, CPlayListComponent::kColName), "amy - a");
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    // Another album's rows carry no mark of this sort.
+    m_window->ShowAlbum(PREVIEW_ALBUM_ID);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    m_window->ShowAlbum(m_album->Id());
+    Tracks()->SortBy(CPlayListComponent::kSortAlbum, Qt::AscendingOrder);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    Fill(1);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_EQ(Tracks()->SortedKey(), -1);
+}
+
+TEST_F(PlayListTest, FilterShowsOnlyMatchingRowsAndKeepsTheAlbum) {
+    const std::pair<const char *, const char *> tracks[] = {
+        {"Moon River", "Andy"}, {"Sun", "Moonlight Band"}, {"Rain", "Zed"}};
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    for (const auto &[name, author] : tracks) {
+        entries.push_back(EntryFromText("/music/x.mp3", name));
+        entries.back()->author = author;
+    }
+    Tracks()->InsertEntries(std::move(entries), -1, false);
+    struct Case {
+        const char *filter;
+        std::vector<bool> shown;
+        int first;
+    };
+    const Case cases[] = {
+        {"moon", {true, true, false}, 0},
+        {"  RAIN ", {false, false, true}, 2},
+        {"nothing", {false, false, false}, -1},
+        {"", {true, true, true}, 0},
+    };
+    for (const Case &c : cases) {
+        Tracks()->SetFilter(c.filter);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(!Tracks()->isRowHidden(row), c.shown[size_t(row)]) << c.filter << row;
+        EXPECT_EQ(Tracks()->FirstShownRow(), c.first) << c.filter;
+        EXPECT_EQ(m_album->Count(), 3);
+    }
+    // The filter holds for rows rebuilt or added while it is set.
+    Tracks()->SetFilter("moon");
+    Tracks()->Rebuild();
+    EXPECT_TRUE(Tracks()->isRowHidden(2));
+    Fill(1, "moonwalk");
+    EXPECT_FALSE(Tracks()->isRowHidden(3));
+}
+
+TEST_F(PlayListTest, SkinSwitchKeepsSelectionAndScrollAndThePlayingRowComesIntoView) {
+    Fill(80);
+    QApplication::processEvents();  // lays the rows out
+    QScrollBar *bar = Tracks()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    Select(Tracks(), {40, 42});
+    bar->setValue(bar->maximum() / 2);
+    const int scroll = bar->value();
+    const std::vector<CSkinInfo> catalog = LoadSkinCatalog(QString(QV_SOURCE_DIR) + "/skins/");
+    int light = -1;
+    for (size_t i = 0; i < catalog.size(); ++i)
+        if (catalog[i].name == "light")
+            light = int(i);
+    ASSERT_GE(light, 0);
+    ASSERT_TRUE(SwitchSkin(catalog, light));
+    EXPECT_EQ(Tracks()->SelectedRows(), (std::vector<int>{40, 42}));
+    EXPECT_EQ(bar->value(), scroll);
+
+    // The track that starts playing is scrolled to.
+    bar->setValue(0);
+    m_store->SetPlayingAlbumId(m_album->Id());
+    m_core->Queue().SetEntries(m_album->Entries(), 75);
+    m_window->OnPlayState(1);
+    const QRect row =
+        Tracks()->visualRect(Tracks()->model()->index(75, CPlayListComponent::kColName));
+    EXPECT_TRUE(Tracks()->viewport()->rect().contains(row)) << bar->value();
+}
+
+TEST_F(PlayListTest, NewAlbumAsksForItsNameOnItsRow) {
+    struct Case {
+        int key;
+        const char *typed;
+        bool renamed;
+    };
+    const Case cases[] = {{Qt::Key_Return, "夜曲", true},
+                          {Qt::Key_Escape, "丢弃", false},
+                          {Qt::Key_Return, "", false}};
+    for (const Case &c : cases) {
+        const int before = m_store->AlbumCount();
+        m_window->OnCommand(kCmdAlbumNew);
+        ASSERT_EQ(m_store->AlbumCount(), before + 1);
+        Album *made = m_store->AlbumAt(before);
+        const QString defaultName = made->Name();
+        EXPECT_EQ(m_store->CurrentAlbumId(), made->Id());
+        QLineEdit *editor = Albums()->NameEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->selectedText(), defaultName);
+        editor->setText(QString::fromUtf8(c.typed));
+        Key(editor, c.key);
+        EXPECT_EQ(Albums()->NameEditor(), nullptr);
+        EXPECT_EQ(made->Name(), c.renamed ? QString::fromUtf8(c.typed) : defaultName);
+        EXPECT_EQ(Albums()->ItemText(before, 0), made->Name());
+        EXPECT_EQ(Albums()->SelectedRows(), std::vector<int>{before});
+    }
 }

@@ -13,12 +13,15 @@
 #include "skin/layout.h"
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
+#include "skin/styleedit.h"
+#include "skin/styleinput.h"
 #include "skin/stylemirrortextbox.h"
 #include "skin/stylepopupmenu.h"
 #include "skin/styleslider.h"
 #include "tests/common/playerinstall.h"
 #include "tests/common/testutil.h"
 #include "ui/playeffectcomponent.h"
+#include "ui/playlistcomponent.h"
 #include "ui/playtimecomponent.h"
 
 #include "app/playstate.h"
@@ -251,23 +254,34 @@ TEST_F(MainWindowTest, HandOverAddsToTheCurrentAlbumAndPlaysThroughTheWindowTime
     ASSERT_FALSE(b.isEmpty());
     Album *album = CurrentAlbum();
     m_window->OnHandOverText("openUrl&x&y");  // a malformed web command: ignored
+    m_window->OnHandOverText("add");          // no space: not an add either
+    EXPECT_FALSE(m_window->PlayListWindow()->TrackList()->IsAdding());
     ASSERT_TRUE(HandOver("add " + b, 1));
     EXPECT_EQ(m_core->PlayState(), kPlayIdle);
     EXPECT_TRUE(m_window->Button(kIdPlay)->isVisible());
 
     Config().repeat = 1;
     Config().playMode = 1;
+    Config().playEffect = kVisualiserSpectrum;
     ASSERT_TRUE(HandOver("play  " + a + " ", 2));
     ASSERT_TRUE(WaitFor([&] { return m_core->Queue().Current() == album->EntryAt(1); }, 5000));
     ASSERT_TRUE(WaitFor([&] { return m_core->PlayState() == kPlayPlaying; }, 10000));
     EXPECT_TRUE(m_window->Button(kIdPause)->isVisible());
     EXPECT_FALSE(m_window->Button(kIdPlay)->isVisible());
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            return m_window->Caption().contains("QvTunaro") && m_window->Caption() != "QvTunaro";
-        },
-        3000));
+    // The caption names the track and stays still; the name fits and rests.
+    const QString caption = album->EntryAt(1)->DisplayName() + " - QvTunaro";
+    EXPECT_TRUE(WaitFor([&] { return m_window->Caption() == caption; }, 3000));
     EXPECT_EQ(m_window->NowPlaying()->Text(), album->EntryAt(1)->DisplayName());
+    EXPECT_FALSE(m_window->NowPlaying()->IsScrolling());
+    m_window->OnPlayTick();
+    EXPECT_EQ(m_window->Caption(), caption);
+    // The total time and the format line of the tone.
+    EXPECT_TRUE(WaitFor([&] { return m_window->TimeDisplay()->Duration() == 3; }, 3000));
+    // (The bitrate is the file's average, about the 128 kbps it was made at.)
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^MP3 · 1[23]\\d kbps · 44.1 kHz · 立体声$"))
+                    .match(m_window->FormatLine()->Caption())
+                    .hasMatch())
+        << m_window->FormatLine()->Caption().toStdString();
 
     // The spectrum of a playing tone lights some columns; the clock runs.
     EXPECT_EQ(m_window->Spectrum()->Columns(), 36);
@@ -320,6 +334,70 @@ TEST_F(MainWindowTest, TheEighthBufferingReportPlaysTheNextEntry) {
     m_core->Stop();
 }
 
+TEST_F(MainWindowTest, SearchBoxFiltersTheShownAlbumEnterPlaysEscClears) {
+    CStyleEdit *edit = m_window->SearchBox()->Edit();
+    EXPECT_TRUE(m_window->SearchBox()->isVisible());
+    EXPECT_EQ(edit->maxLength(), 50);
+    EXPECT_EQ(edit->placeholderText(), QStringLiteral("搜索歌曲"));
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    for (const char *name : {"Rain", "Moon River", "Blue Moon"})
+        entries.push_back(EntryFromText(m_dir.filePath("missing.mp3"), name));
+    ASSERT_EQ(m_window->PlayListWindow()->InsertReadyEntries(std::move(entries), false), 3);
+    CPlayListComponent *tracks = m_window->PlayListWindow()->TrackList();
+    const auto key = [&](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(edit, &press);
+    };
+
+    edit->setText("moon");
+    EXPECT_EQ(tracks->Filter(), "moon");
+    EXPECT_TRUE(tracks->isRowHidden(0));
+    EXPECT_EQ(tracks->FirstShownRow(), 1);
+    key(Qt::Key_Return);
+    EXPECT_EQ(m_core->Queue().Current(), CurrentAlbum()->EntryAt(1));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_TRUE(tracks->Filter().isEmpty());
+    EXPECT_FALSE(tracks->isRowHidden(0));
+    EXPECT_EQ(CurrentAlbum()->Count(), 3);
+    m_core->Stop();
+}
+
+TEST_F(MainWindowTest, TheSourceMarkFollowsTheTrackThatStarts) {
+    auto local = EntryFromText("/music/a.mp3", "A");
+    auto online = EntryFromText("/music/b.mp3", "B");
+    online->type = kEntryOnlineTrack;
+    EXPECT_TRUE(m_window->SourceMark()->isVisibleTo(m_window.get()));
+    for (MusicEntry *entry : {online.get(), local.get(), online.get()}) {
+        m_core->Queue().SetEntries({entry}, 0);
+        m_window->OnPlayState(kPlayStarting);
+        EXPECT_EQ(m_window->SourceMark()->IsChecked(), entry->type == kEntryOnlineTrack);
+    }
+    m_core->Queue().SetEntries({}, 0);
+}
+
+TEST_F(MainWindowTest, AFailedTrackIsToldOnceUntilItPlays) {
+    auto a = EntryFromText("/music/a.mp3", "A");
+    auto b = EntryFromText("/music/b.mp3", "B");
+    struct Step {
+        MusicEntry *entry;
+        int failures;
+        const char *notice;
+    };
+    const Step steps[] = {
+        {a.get(), 1, "无法播放：A"}, {b.get(), 3, "无法播放：B"},
+        {a.get(), 2, "无法播放：B"},  // A was told about already
+        {a.get(), 0, "无法播放：B"},  // A played again
+        {a.get(), 1, "无法播放：A"},  // and failed anew
+    };
+    for (const Step &step : steps) {
+        step.entry->failures = step.failures;
+        m_window->OnEntryUpdated(step.entry);
+        EXPECT_EQ(m_window->LastNotice(), QString::fromUtf8(step.notice));
+    }
+    EXPECT_EQ(m_window->FormatLine()->Caption(), QStringLiteral("无法播放：A"));
+}
+
 TEST_F(MainWindowTest, SpectrumColumnsRowsAndPeaksFollowTheSkin) {
     CPlayEffectComponent *spectrum = m_window->Spectrum();
     // The dark skin's "playEffectComp": 36 columns, 9 rows.
@@ -329,9 +407,10 @@ TEST_F(MainWindowTest, SpectrumColumnsRowsAndPeaksFollowTheSkin) {
     spectrum->Refresh();
     for (int level : spectrum->Levels())
         EXPECT_EQ(level, kSpectrumNoLevel);
-    // Double-click cycles 0 → 1 → -1 → 0, stored in the configuration.
+    // Double-click cycles blend 0 → spectrum 1 → wave 2 → off -1 → 0,
+    // stored in the configuration.
     Config().playEffect = 0;
-    for (int expected : {1, -1, 0}) {
+    for (int expected : {1, 2, -1, 0}) {
         QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
                         Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(spectrum, &dbl);
@@ -714,9 +793,9 @@ TEST_F(MainWindowTest, EveryMenuItemButtonHotKeyAndBusRequestRunsACommandOfTheTa
         }
     };
     walk(m_window->MainMenuItems(), walk);
-    // A menu id the table lacks would drop its item: the 41 program items
+    // A menu id the table lacks would drop its item: the 42 program items
     // and the skins are all there.
-    EXPECT_EQ(items, 41 + int(catalog.size()));
+    EXPECT_EQ(items, 42 + int(catalog.size()));
 
     // The hot keys of the settings page and the command each runs.
     const std::pair<int, int> hotKeys[] = {
@@ -823,4 +902,24 @@ TEST(WindowPlacement, TheWebWindowGoesWhereItCoversLeastOfThePlayer) {
         EXPECT_EQ(at, c.expected) << c.group.x();
         EXPECT_TRUE(work.contains(QRect(at, web)));
     }
+}
+
+TEST(Visualiser, BlendAlphasPulseAndWaveValuesStayInTheElement) {
+    // Each tick 0.2 less; once that reaches 0 the alpha starts at 0.6 again.
+    double alpha = CPlayEffectComponent::kBlendAlphaStart;
+    std::vector<double> seen;
+    for (int tick = 0; tick < 4; ++tick)
+        seen.push_back(alpha = NextBlendAlpha(alpha));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_NEAR(seen[0], 0.4, 1e-9);
+    EXPECT_NEAR(seen[1], 0.2, 1e-9);
+    EXPECT_NEAR(seen[2], 0.6, 1e-9);
+    EXPECT_NEAR(seen[3], 0.4, 1e-9);
+
+    // Silence in the middle, loud values clamped to the element's rows.
+    const std::pair<float, int> waves[] = {{0.0f, 14}, {0.25f, 8}, {1.0f, 0}, {-3.0f, 26}};
+    for (const auto &[value, y] : waves)
+        EXPECT_EQ(WaveY(value, 27), y) << value;
+    EXPECT_EQ(NextVisualiserMode(kVisualiserWave), kVisualiserOff);
+    EXPECT_EQ(NextVisualiserMode(7), kVisualiserOff);  // an unknown stored mode
 }

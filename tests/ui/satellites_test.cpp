@@ -7,6 +7,7 @@
 #include "ui/lyricdlg.h"
 #include "ui/maincommands.h"
 #include "ui/minidlg.h"
+#include "ui/miniplaylistdlg.h"
 
 #include "app/playercore.h"
 #include "app/playstate.h"
@@ -15,6 +16,7 @@
 #include "skin/layoutvalues.h"
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
+#include "skin/stylelistctrl.h"
 #include "skin/stylemirrortextbox.h"
 
 #include <gtest/gtest.h>
@@ -142,8 +144,7 @@ TEST_F(SatelliteTest, MiniPlayerSendsTheMainWindowCommands) {
     const std::pair<const char *, int> buttons[] = {
         {"previous", kIdPrevious}, {"play", kIdPlay}, {"pause", kIdPause},
         {"next", kIdNext},         {"stop", kIdStop}, {"sound_off", kIdSoundOff},
-        {"resume", kMenuMiniMode}, {"list", kIdMenu}, {"min", kIdMin},
-        {"close", kIdClose},
+        {"resume", kMenuMiniMode}, {"min", kIdMin},   {"close", kIdClose},
     };
     for (const auto &[id, command] : buttons) {
         SCOPED_TRACE(id);
@@ -152,6 +153,27 @@ TEST_F(SatelliteTest, MiniPlayerSendsTheMainWindowCommands) {
         mini.Button(id)->Click();
         EXPECT_EQ(sent, std::vector<int>{command});
     }
+
+    // The list button opens the mini play list (not a main-window command)
+    // with the playing entry selected; hiding the mini player closes it.
+    SetCurrentEntry();
+    sent.clear();
+    mini.show();
+    mini.Button("list")->Click();
+    EXPECT_TRUE(sent.empty());
+    ASSERT_NE(mini.ListWindow(), nullptr);
+    EXPECT_TRUE(mini.ListWindow()->isVisible());
+    EXPECT_TRUE(mini.Button("list")->IsChecked());
+    ASSERT_EQ(mini.ListWindow()->List()->RowCount(), 1);
+    EXPECT_EQ(mini.ListWindow()->List()->ItemText(0, CMiniPlayListDlg::kColName),
+              m_entry.DisplayName());
+    EXPECT_EQ(mini.ListWindow()->List()->SelectedRows(), std::vector<int>{0});
+    mini.Button("list")->Click();
+    EXPECT_FALSE(mini.ListWindow()->isVisible());
+    mini.Button("list")->Click();
+    mini.hide();
+    EXPECT_FALSE(mini.ListWindow()->isVisible());
+    EXPECT_FALSE(mini.Button("list")->IsChecked());
 }
 
 TEST_F(SatelliteTest, MiniPlayerFollowsThePlayState) {
@@ -182,7 +204,7 @@ TEST_F(SatelliteTest, MiniPlayerFollowsThePlayState) {
         EXPECT_EQ(mini.NowPlaying()->Text(), QString::fromUtf8(c.text));
         EXPECT_EQ(mini.Button("pause")->isHidden(), !c.pauseShown);
         EXPECT_EQ(mini.Button("play")->isHidden(), c.pauseShown);
-        EXPECT_EQ(mini.NowPlaying()->IsScrolling(), c.scrolling);
+        EXPECT_EQ(mini.NowPlaying()->ScrollWanted(), c.scrolling);
     }
     m_core->Config().mute = 1;
     mini.Refresh();
