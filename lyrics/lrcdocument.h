@@ -28,9 +28,9 @@ struct LrcWord {
 };
 
 struct LrcLine {
-    double time = 0;      // seconds, the file's offset included
-    QString text;         // tabs became four spaces; no word tags
-    int sourceLine = 0;   // 0-based line of the file that produced it
+    double time = 0;             // seconds, the file's offset included
+    QString text;                // tabs became four spaces; no word tags
+    int sourceLine = 0;          // 0-based line of the file that produced it
     std::vector<LrcWord> words;  // empty: the line has no word times
 };
 

@@ -372,9 +372,7 @@ bool CQvTunaroDlg::BuildDesktopLyrics() {
     };
     handlers.resume = [this] { SetDesktopLyrics(false); };
     handlers.close = [this] { OnCommand(kIdToggleLrc); };
-    handlers.contextMenu = [this](const QPoint &globalPos) {
-        m_lyric->ShowContextMenu(globalPos);
-    };
+    handlers.contextMenu = [this](const QPoint &globalPos) { m_lyric->ShowContextMenu(globalPos); };
     window->SetHandlers(std::move(handlers));
     // The desktop lyrics show the lyric window's document; they never load one.
     window->SetDocument(&m_lyric->Document());

@@ -743,7 +743,11 @@ TEST_F(PlayListTest, FilterShowsOnlyMatchingRowsAndKeepsTheAlbum) {
 }
 
 TEST_F(PlayListTest, SkinSwitchKeepsSelectionAndScrollAndThePlayingRowComesIntoView) {
-    Fill(80);
+    // URL entries "play" (fetch) without an engine.
+    std::vector<std::unique_ptr<MusicEntry>> entries;
+    for (int i = 0; i < 80; ++i)
+        entries.push_back(EntryFromText("http://example.invalid/t" + QString::number(i)));
+    Tracks()->InsertEntries(std::move(entries), -1, false);
     QApplication::processEvents();  // lays the rows out
     QScrollBar *bar = Tracks()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
@@ -762,8 +766,8 @@ TEST_F(PlayListTest, SkinSwitchKeepsSelectionAndScrollAndThePlayingRowComesIntoV
 
     // The track that starts playing is scrolled to.
     bar->setValue(0);
-    m_store->SetPlayingAlbumId(m_album->Id());
-    m_core->Queue().SetEntries(m_album->Entries(), 75);
+    Tracks()->PlayRow(75);
+    ASSERT_FALSE(m_core->Idle());
     m_window->OnPlayState(1);
     const QRect row =
         Tracks()->visualRect(Tracks()->model()->index(75, CPlayListComponent::kColName));

@@ -35,6 +35,7 @@ std::mutex g_albumLock;
 QByteArray g_savedPath;
 bool g_saveBlocks = false;
 bool g_saveAllocates = false;
+void *volatile g_block = nullptr;
 
 // Opaque to the compiler, so the write below is a real fault.
 int *volatile g_nowhere = nullptr;
@@ -45,9 +46,9 @@ void EmergencySave() {
     std::lock_guard<std::mutex> lock(g_albumLock);
     if (g_saveAllocates) {
         // Too large for the thread's cache: the allocator takes its lock.
-        void *block = std::malloc(64 * 1024);
-        std::memset(block, 1, 64 * 1024);
-        std::free(block);
+        // (Kept in a volatile so that the pair is not optimised away.)
+        g_block = std::malloc(64 * 1024);
+        std::free(g_block);
     }
     const int fd = ::open(g_savedPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) {
