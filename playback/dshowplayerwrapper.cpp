@@ -25,6 +25,8 @@ constexpr std::int64_t kResumeBytes = 32768;
 // Playback resumes (and seeks must stay) this far inside what has arrived.
 constexpr double kAheadMs = 5000.0;
 constexpr double kAheadUnits = 5.0e7;
+// Closer than this (1 ms) to the current position, a seek is not issued.
+constexpr double kSamePositionUnits = 1.0e4;
 
 bool NearZero(double v) {
     return std::fabs(v) <= 1e-6;
@@ -80,7 +82,6 @@ CDShowPlayerWrapper::~CDShowPlayerWrapper() {
 bool CDShowPlayerWrapper::Initialize() {
     ResetCueSpan();
     m_state = Closed;
-    m_lastSeekTarget = 0;
     m_buffering = false;
     m_bufferingPolls = 0;
     m_waveSlice = 0;
@@ -668,7 +669,7 @@ bool CDShowPlayerWrapper::SetPosition(double seconds) {
         if (CueSpanActive())
             target += m_cueStartSec * 1.0e7;
         const REFERENCE_TIME position = static_cast<REFERENCE_TIME>(target);
-        if (position == m_lastSeekTarget || !m_stream) {
+        if (!m_stream) {
             ok = true;
             break;
         }
@@ -678,6 +679,17 @@ bool CDShowPlayerWrapper::SetPosition(double seconds) {
         m_graph->GetTimeFormat(&format);
         if (format != TIME_FORMAT_MEDIA_TIME)
             m_graph->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
+        // A seek to where the graph already stands is not issued (opening
+        // plays from 0). Comparing with the last seek's target instead would
+        // ignore a second seek to a place the track has since played past.
+        REFERENCE_TIME now = 0;
+        if (SUCCEEDED(m_graph->GetCurrentPosition(&now)) &&
+            std::fabs(static_cast<double>(now) - target) < kSamePositionUnits) {
+            if (format != TIME_FORMAT_MEDIA_TIME)
+                m_graph->SetTimeFormat(&format);
+            ok = true;
+            break;
+        }
         REFERENCE_TIME current = position;
         m_stream->SetNoWait(true);
         const HRESULT hr = m_graph->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr,
@@ -687,7 +699,6 @@ bool CDShowPlayerWrapper::SetPosition(double seconds) {
             m_graph->SetTimeFormat(&format);
         if (FAILED(hr))
             break;
-        m_lastSeekTarget = position;
         ++m_seekCount;
         ok = true;
     } while (false);

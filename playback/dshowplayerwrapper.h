@@ -158,7 +158,6 @@ private:
     double m_cueEndSec = -1.0;
     int m_volume = 100;
     int m_balance = 0;
-    REFERENCE_TIME m_lastSeekTarget = 0;
 
     int m_state = Closed;
     bool m_initialized = false;

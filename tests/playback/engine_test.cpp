@@ -262,7 +262,7 @@ TEST(Engine, SeeksVolumeAndSpectrum) {
         ASSERT_EQ(v, 0.0f);
     EXPECT_FALSE(engine->GetSpectrumData(values.data(), 500, 0));  // not a power of two
 
-    // Seeking to the last target (0 right after opening) issues no seek.
+    // Seeking to where the track stands (0 right after opening) issues no seek.
     EXPECT_TRUE(engine->SetPosition(0));
     EXPECT_EQ(engine->SeekCount(), 0);
     EXPECT_TRUE(engine->SetPosition(1.0));
@@ -271,6 +271,11 @@ TEST(Engine, SeeksVolumeAndSpectrum) {
     EXPECT_EQ(engine->SeekCount(), 1);
     EXPECT_EQ(engine->GetState(), Opened);  // restored after seeking
     ASSERT_TRUE(engine->Play());
+    ASSERT_TRUE(WaitFor([&] { return engine->GetPosition() > 2.2; }, 5000));
+    // Played past it, the same target seeks again.
+    EXPECT_TRUE(engine->SetPosition(1.0));
+    EXPECT_EQ(engine->SeekCount(), 2);
+    EXPECT_LT(engine->GetPosition(), 2.0);
     ASSERT_TRUE(WaitFor([&] { return engine->GetPosition() > 2.2; }, 5000));
 
     // The whole ring now holds the tone: every tenth of it peaks at 1 kHz.
