@@ -71,7 +71,8 @@ void HoldAllocatorLockAWhile() {
     }
     ::fcntl(pipeFds[1], F_SETFL, 0);
     ::dup2(pipeFds[1], STDERR_FILENO);
-    std::thread([] { malloc_stats(); }).detach();
+    // The reader starts first: starting a thread allocates, which would wait
+    // for the holder.
     std::thread([reader = pipeFds[0]] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         char sink[4096];
@@ -80,6 +81,7 @@ void HoldAllocatorLockAWhile() {
                 return;
         }
     }).detach();
+    std::thread([] { malloc_stats(); }).detach();
     // Long enough for the holder to be stuck inside malloc_stats.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
