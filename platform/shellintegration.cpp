@@ -224,7 +224,8 @@ bool OpenUrl(const QString &address) {
     return false;
 }
 
-CShellIntegration::CShellIntegration(ShellPlaces places, QString programPath, QString installDir)
+CShellIntegration::CShellIntegration(ShellPlaces places, QString programPath,
+                                     const QString &installDir)
     : m_places(std::move(places)),
       m_programPath(std::move(programPath)),
       m_installDir(WithTrailingSlash(installDir)) {}
@@ -301,11 +302,9 @@ bool CShellIntegration::SetAssociations(const QStringList &kinds, bool on) {
     bool ok = true;
     for (const QString &kind : kinds) {
         const QString mimeType = MimeTypeOfKind(kind);
-        if (mimeType.isEmpty())
-            ok = false;
-        else if (!(on ? Associate(mimeType, kOpenDesktopId)
-                      : Unassociate(mimeType, kOpenDesktopId)))
-            ok = false;
+        const bool done = !mimeType.isEmpty() && (on ? Associate(mimeType, kOpenDesktopId)
+                                                     : Unassociate(mimeType, kOpenDesktopId));
+        ok = ok && done;
     }
     return ok;
 }

@@ -48,7 +48,7 @@ class CShellIntegration {
 public:
     // programPath: what the entries start; installDir: where the templates
     // and icons are read from (ends with '/').
-    CShellIntegration(ShellPlaces places, QString programPath, QString installDir);
+    CShellIntegration(ShellPlaces places, QString programPath, const QString &installDir);
 
     // -- Default handlers of MIME types ------------------------------------
     // Makes desktopId the type's default handler. The handler it had is kept
