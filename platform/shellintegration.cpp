@@ -230,6 +230,10 @@ CShellIntegration::CShellIntegration(ShellPlaces places, QString programPath,
       m_programPath(std::move(programPath)),
       m_installDir(WithTrailingSlash(installDir)) {}
 
+CShellIntegration CShellIntegration::ForRunningPlayer() {
+    return CShellIntegration(ShellPlaces::ForCurrentUser(), Paths().modulePath, Paths().installDir);
+}
+
 QString CShellIntegration::MimeAppsPath() const {
     return m_places.configHome + "/mimeapps.list";
 }

@@ -47,8 +47,11 @@ extern const char kLinkScheme[];       // "vidovev"
 class CShellIntegration {
 public:
     // programPath: what the entries start; installDir: where the templates
-    // and icons are read from (ends with '/').
+    // and icons are read from.
     CShellIntegration(ShellPlaces places, QString programPath, const QString &installDir);
+    // For the running player: the user's places, the program and install
+    // folder of Paths().
+    static CShellIntegration ForRunningPlayer();
 
     // -- Default handlers of MIME types ------------------------------------
     // Makes desktopId the type's default handler. The handler it had is kept
@@ -78,8 +81,8 @@ public:
 
     // -- Entries and shortcuts ---------------------------------------------
     // Writes the player's entries (menu entry, file handler with the add
-    // action, link handler) and icons into the user's data folder; files that already
-    // hold the same bytes are not rewritten.
+    // action, link handler) and icons into the user's data folder; files
+    // that already hold the same bytes are not rewritten.
     bool InstallDesktopEntries();
     // The menu shortcut: the player's entry in the applications menu.
     bool CreateMenuShortcut() { return InstallDesktopEntries(); }
