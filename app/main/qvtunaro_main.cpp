@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -168,9 +169,24 @@ void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
     main->SetSkinCatalog(nullptr);
 }
 
+// "--version" (or "-version") prints the release and nothing else happens:
+// no display is needed and no file is touched, so packagers and the install
+// check can run the installed program anywhere.
+bool AsksForVersion(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-version") == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (AsksForVersion(argc, argv)) {
+        std::printf("%s %s\n", qPrintable(ProductName()), qPrintable(ProductVersion()));
+        return 0;
+    }
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(ProductName());
     QApplication::setApplicationVersion(ProductVersion());
