@@ -533,6 +533,8 @@ bool CQvTunaroDlg::BuildMiniPlayer() {
         mini->move(work.left() + (work.width() - mini->width()) / 2, work.top());
     }
     mini->SetCommandHandler([this](int id) { OnCommand(id); });
+    mini->SetVolumeHandler([this](int volume) { SetVolume(volume); });
+    mini->SetLyricSource([this] { return m_lyric ? &m_lyric->Document() : nullptr; });
     m_mini = std::move(mini);
     ApplyOnTop();
     return true;
