@@ -82,6 +82,8 @@ void CMiniPlayerDlg::ShowList(bool shown) {
             m_list->hide();
         return;
     }
+    // Both open below the mini player: one at a time.
+    ShowVolume(false);
     if (!m_list) {
         auto list = std::make_unique<CMiniPlayListDlg>(m_core, this);
         if (!list->Init())
@@ -100,6 +102,7 @@ void CMiniPlayerDlg::ShowVolume(bool shown) {
             m_volume->hide();
         return;
     }
+    ShowList(false);
     if (!m_volume) {
         auto volume = std::make_unique<CMiniPlayerVolumeDlg>(m_core, this);
         if (!volume->Init())

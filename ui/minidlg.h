@@ -68,6 +68,7 @@ public:
     CStyleButton *Button(const QString &id) const;
     CMiniTicker *NowPlaying() const { return m_ticker; }
     // The companions shown or hidden (the list button's check follows).
+    // They open in the same place, so showing one hides the other.
     void ShowList(bool shown);
     void ShowVolume(bool shown);
     CMiniPlayListDlg *ListWindow() const { return m_list.get(); }

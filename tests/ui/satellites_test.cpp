@@ -293,9 +293,11 @@ TEST_F(SatelliteTest, MiniPlayerVolumeCompanionAndCloseQuits) {
     mini.Button("volume")->Click();
     EXPECT_FALSE(mini.VolumeWindow()->isVisible());
 
-    // Hiding the mini player takes both companions along.
+    // One companion at a time; hiding the mini player takes it along.
     mini.Button("volume")->Click();
     mini.Button("list")->Click();
+    EXPECT_FALSE(mini.VolumeWindow()->isVisible());
+    EXPECT_TRUE(mini.ListWindow()->isVisible());
     mini.hide();
     EXPECT_FALSE(mini.VolumeWindow()->isVisible());
     EXPECT_FALSE(mini.ListWindow()->isVisible());
