@@ -547,6 +547,11 @@ void CQvTunaroDlg::SetMiniMode(bool on) {
     config.miniMode = on ? 1 : 0;
     if (on) {
         m_liveTimer.stop();
+        // A hidden main window leaves no rectangle at exit: keep it now, so
+        // that a player ended in mini mode comes back beside its docked
+        // windows.
+        if (isVisible() && !isMinimized())
+            config.mainDlgRect = ToConfigRect(geometry());
         HideAll();
         m_mini->Refresh();
         m_mini->show();
