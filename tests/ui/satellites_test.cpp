@@ -19,8 +19,8 @@
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
 #include "skin/stylelistctrl.h"
-#include "skin/styleslider.h"
 #include "skin/stylemirrortextbox.h"
+#include "skin/styleslider.h"
 #include "tests/common/testutil.h"
 
 #include <gtest/gtest.h>
@@ -225,8 +225,9 @@ TEST_F(SatelliteTest, MiniTickerRunsTheSungLineFromTheCentreToTheLeft) {
 
     CLrcDocument lyric;
     const QString path = m_dir.filePath("song.lrc");
-    ASSERT_TRUE(WriteFileBytes(path, "[00:10.00]First line\n[00:20.00]Second line\n"
-                                     "[00:30.00]Third line\n[00:40.00]End\n"));
+    ASSERT_TRUE(WriteFileBytes(path,
+                               "[00:10.00]First line\n[00:20.00]Second line\n"
+                               "[00:30.00]Third line\n[00:40.00]End\n"));
     ASSERT_TRUE(lyric.Load(path));
     CMiniPlayerDlg mini(m_core.get());
     mini.SetLyricSource([&] { return &lyric; });
