@@ -2,6 +2,7 @@
 
 #include "app/playercore.h"
 #include "app/playstate.h"
+#include "library/album.h"
 #include "library/albumstore.h"
 #include "library/entryfactory.h"
 #include "library/filekind.h"
@@ -17,6 +18,7 @@
 #include "ui/playalbumcomponent.h"
 #include "ui/playlistcomponent.h"
 #include "ui/playlistmenus.h"
+#include "ui/searchlocalmusicdlg.h"
 
 #include <QApplication>
 #include <QBasicTimer>
@@ -332,6 +334,9 @@ void CPlayListDlg::OnCommand(int id) {
         case kCmdAddFolder:
             AddFolder();
             break;
+        case kCmdSearchLocal:
+            SearchLocalMusic();
+            break;
         case kCmdRemoveSelected:
         case kCmdDelete:
             m_tracks->DeleteSelectedAndSelectNext();
@@ -414,6 +419,21 @@ void CPlayListDlg::AddFolder() {
     if (folder.isEmpty())
         return;
     AddPaths(FilesInFolder(folder, PlayableExtensions(), true), false);
+}
+
+// The found files go into the chosen album through the track list, which
+// shows that album and keeps the play queue in step.
+void CPlayListDlg::SearchLocalMusic() {
+    if (!m_search) {
+        m_search = std::make_unique<CSearchLocalMusicDlg>(m_store, this);
+        m_search->SetInserter([this](Album *album, std::vector<std::unique_ptr<MusicEntry>> found) {
+            ShowAlbum(album->Id());
+            return InsertReadyEntries(std::move(found), false);
+        });
+    }
+    m_search->show();
+    m_search->raise();
+    m_search->activateWindow();
 }
 
 void CPlayListDlg::AddSelectedToAlbum(int albumIndex) {

@@ -23,6 +23,7 @@ class AlbumStore;
 class CLoadingIndicator;
 class CPlayAlbumComponent;
 class CPlayListComponent;
+class CSearchLocalMusicDlg;
 class CStyleButton;
 class CStylePopupMenu;
 struct MusicEntry;
@@ -92,6 +93,8 @@ private:
     void ShowMenuUnder(CStylePopupMenu *menu, CStyleButton *button);
     void AddFiles();
     void AddFolder();
+    // Opens the local music search (made on first use).
+    void SearchLocalMusic();
     void AddSelectedToAlbum(int albumIndex);
     void ClearListAfterAsking();
     void RenameCurrentAlbum();
@@ -120,4 +123,5 @@ private:
     std::function<void(int)> m_onCommand;
     std::function<void()> m_onAdded;
     std::function<void()> m_onClose;
+    std::unique_ptr<CSearchLocalMusicDlg> m_search;
 };

@@ -151,7 +151,8 @@ std::vector<MenuItemInfo> AlbumMenuItems() {
 
 std::vector<MenuItemInfo> AddMenuItems() {
     return {Item("添加歌曲文件...", kCmdAddFiles, kIconAdd),
-            Item("添加文件夹...", kCmdAddFolder, kIconFolder)};
+            Item("添加文件夹...", kCmdAddFolder, kIconFolder),
+            Item("搜索本地音乐...", kCmdSearchLocal)};
 }
 
 std::vector<MenuItemInfo> RemoveMenuItems() {

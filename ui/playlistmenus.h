@@ -48,6 +48,7 @@ enum PlayListCommand {
     kCmdAddFiles = 33141,
     kCmdAddFolder = 33142,
     kCmdRemoveSelected = 33143,
+    kCmdSearchLocal = 33144,
 };
 
 // "添加到" items: 60001 + the album's index in the store.

@@ -533,6 +533,8 @@ bool CQvTunaroDlg::BuildMiniPlayer() {
         mini->move(work.left() + (work.width() - mini->width()) / 2, work.top());
     }
     mini->SetCommandHandler([this](int id) { OnCommand(id); });
+    mini->SetVolumeHandler([this](int volume) { SetVolume(volume); });
+    mini->SetLyricSource([this] { return m_lyric ? &m_lyric->Document() : nullptr; });
     m_mini = std::move(mini);
     ApplyOnTop();
     return true;
@@ -545,6 +547,11 @@ void CQvTunaroDlg::SetMiniMode(bool on) {
     config.miniMode = on ? 1 : 0;
     if (on) {
         m_liveTimer.stop();
+        // A hidden main window leaves no rectangle at exit: keep it now, so
+        // that a player ended in mini mode comes back beside its docked
+        // windows.
+        if (isVisible() && !isMinimized())
+            config.mainDlgRect = ToConfigRect(geometry());
         HideAll();
         m_mini->Refresh();
         m_mini->show();

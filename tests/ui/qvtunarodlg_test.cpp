@@ -502,9 +502,13 @@ TEST_F(MainWindowTest, SatellitesFollowTheMainWindowTheirTogglesAndTheMiniMode) 
     EXPECT_TRUE(m_window->Button(kIdToggleLive)->IsChecked());
 
     // Mini mode hides everything else; the window hot keys are ignored there.
+    // The main window's place is kept: a player ended in mini mode brings
+    // it back there, beside its docked windows.
+    const QRect mainRect = m_window->geometry();
     m_window->OnCommand(kIdMini);
     ASSERT_TRUE(m_window->MiniPlayer());
     EXPECT_EQ(Config().miniMode, 1);
+    EXPECT_EQ(UsableRect(Config().mainDlgRect), mainRect);
     EXPECT_TRUE(m_window->MiniPlayer()->isVisible());
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_window.get(), list, lyric, m_window->LiveWindow()})

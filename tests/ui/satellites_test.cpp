@@ -8,20 +8,25 @@
 #include "ui/maincommands.h"
 #include "ui/minidlg.h"
 #include "ui/miniplaylistdlg.h"
+#include "ui/miniticker.h"
 
 #include "app/playercore.h"
 #include "app/playstate.h"
 #include "library/musicentry.h"
+#include "lyrics/lrcdocument.h"
 #include "skin/layout.h"
 #include "skin/layoutvalues.h"
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
 #include "skin/stylelistctrl.h"
 #include "skin/stylemirrortextbox.h"
+#include "skin/styleslider.h"
+#include "tests/common/testutil.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -189,13 +194,13 @@ TEST_F(SatelliteTest, MiniPlayerFollowsThePlayState) {
         int state;
         const char *text;
         bool pauseShown;
-        bool scrolling;
+        bool lyricMode;
     };
     const Case cases[] = {
         {kPlayFetching, "Singer - Song ( 加载中... )", false, false},
         {kPlayBuffering, "Singer - Song ( 缓冲中... )", true, false},
         {kPlayPlaying, "Singer - Song", true, true},
-        {kPlayPaused, "Singer - Song", false, false},
+        {kPlayPaused, "Singer - Song", false, true},
         {kPlayStopped, "Singer - Song", false, false},
     };
     for (const Case &c : cases) {
@@ -204,11 +209,106 @@ TEST_F(SatelliteTest, MiniPlayerFollowsThePlayState) {
         EXPECT_EQ(mini.NowPlaying()->Text(), QString::fromUtf8(c.text));
         EXPECT_EQ(mini.Button("pause")->isHidden(), !c.pauseShown);
         EXPECT_EQ(mini.Button("play")->isHidden(), c.pauseShown);
-        EXPECT_EQ(mini.NowPlaying()->ScrollWanted(), c.scrolling);
+        EXPECT_EQ(mini.NowPlaying()->LyricMode(), c.lyricMode);
     }
     m_core->Config().mute = 1;
     mini.Refresh();
     EXPECT_TRUE(mini.Button("sound_off")->IsChecked());
+}
+
+TEST_F(SatelliteTest, MiniTickerRunsTheSungLineFromTheCentreToTheLeft) {
+    // Pure geometry: centred at the start, w / 2 left of the centre half-way,
+    // never left of the area.
+    EXPECT_EQ(TickerLineX(10, 210, 80, 0.0), 110);
+    EXPECT_EQ(TickerLineX(10, 210, 80, 0.5), 70);
+    EXPECT_EQ(TickerLineX(10, 210, 300, 0.9), 10);
+
+    CLrcDocument lyric;
+    const QString path = m_dir.filePath("song.lrc");
+    ASSERT_TRUE(WriteFileBytes(path,
+                               "[00:10.00]First line\n[00:20.00]Second line\n"
+                               "[00:30.00]Third line\n[00:40.00]End\n"));
+    ASSERT_TRUE(lyric.Load(path));
+    CMiniPlayerDlg mini(m_core.get());
+    mini.SetLyricSource([&] { return &lyric; });
+    ASSERT_TRUE(mini.Init());
+    SetCurrentEntry();
+    m_core->OnEngineState(kPlayPlaying);
+    mini.UpdateTicker(25.0);  // half-way through the second line
+
+    CMiniTicker *ticker = mini.NowPlaying();
+    ASSERT_TRUE(ticker->LyricMode());
+    EXPECT_EQ(ticker->CurrentLine(), QStringLiteral("  Second line"));
+    const int w = ticker->LineWidth(ticker->CurrentLine());
+    EXPECT_NEAR(ticker->CurrentLineX(), ticker->width() / 2 - w / 2, 1);
+
+    // The highlight colour is drawn inside the current line only.
+    const QImage image = ticker->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto highlighted = [&](int x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor c(image.pixel(x, y));
+            if (std::abs(c.red() - ticker->HighlightColor().red()) < 40 &&
+                std::abs(c.green() - ticker->HighlightColor().green()) < 40 &&
+                std::abs(c.blue() - ticker->HighlightColor().blue()) < 40)
+                return true;
+        }
+        return false;
+    };
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (highlighted(x)) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    ASSERT_GE(first, 0);
+    EXPECT_GE(first, ticker->CurrentLineX());
+    EXPECT_LE(last, ticker->CurrentLineX() + w);
+
+    // Without lyric lines a playing track shows its name.
+    lyric.Clear();
+    mini.UpdateTicker(26.0);
+    EXPECT_EQ(ticker->Text(), QStringLiteral("Singer - Song"));
+    EXPECT_EQ(ticker->CurrentLine(), QString());
+}
+
+TEST_F(SatelliteTest, MiniPlayerVolumeCompanionAndCloseQuits) {
+    CMiniPlayerDlg mini(m_core.get());
+    ASSERT_TRUE(mini.Init());
+    std::vector<int> volumes, commands;
+    mini.SetVolumeHandler([&](int v) { volumes.push_back(v); });
+    mini.SetCommandHandler([&](int id) { commands.push_back(id); });
+    m_core->Config().volume = 40;
+    mini.show();
+    ASSERT_NE(mini.Button("volume"), nullptr);
+    mini.Button("volume")->Click();
+    ASSERT_NE(mini.VolumeWindow(), nullptr);
+    EXPECT_TRUE(mini.VolumeWindow()->isVisible());
+    CStyleSlider *slider = mini.VolumeWindow()->Slider();
+    EXPECT_EQ(slider->Position(), 40);
+    // A key on the slider moves the volume through the main window.
+    slider->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(slider, &up);
+    ASSERT_TRUE(WaitFor([&] { return !volumes.empty(); }));
+    EXPECT_EQ(volumes.back(), 41);
+    mini.Button("volume")->Click();
+    EXPECT_FALSE(mini.VolumeWindow()->isVisible());
+
+    // One companion at a time; hiding the mini player takes it along.
+    mini.Button("volume")->Click();
+    mini.Button("list")->Click();
+    EXPECT_FALSE(mini.VolumeWindow()->isVisible());
+    EXPECT_TRUE(mini.ListWindow()->isVisible());
+    mini.hide();
+    EXPECT_FALSE(mini.VolumeWindow()->isVisible());
+    EXPECT_FALSE(mini.ListWindow()->isVisible());
+
+    // The window manager's close ends the player rather than hiding the
+    // only window of mini mode.
+    mini.show();
+    EXPECT_FALSE(mini.close());
+    EXPECT_TRUE(mini.isVisible());
+    EXPECT_EQ(commands, std::vector<int>{kMenuQuit});
 }
 
 TEST_F(SatelliteTest, LyricWindowPaintsItsMessageCentredInTheLyricLook) {
