@@ -921,8 +921,9 @@ void CQvTunaroDlg::ShowSettings(SettingsPage page) {
         hooks.shell = m_shellHooks;
         m_settings = std::make_unique<CSettingsDlg>(m_core, std::move(hooks));
         m_settings->setWindowIcon(windowIcon());
-        PlaceOverOwner(m_settings.get(), isVisible() ? this : nullptr, true);
     }
+    if (!m_settings->isVisible())
+        PlaceOverOwner(m_settings.get(), isVisible() ? this : nullptr, true);
     m_settings->ShowPage(page);
     m_settings->show();
     BringForward(m_settings.get());

@@ -16,9 +16,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -35,8 +37,10 @@ const char *const kPageTitles[kSettingsPageCount] = {
 
 // The desktop-lyric colour schemes (bitmap pairs in skins/common/desklrc/).
 std::vector<std::pair<const char *, QVariant>> DeskLrcSchemes() {
-    return {{"配色 A", QStringLiteral("A")}, {"配色 B", QStringLiteral("B")},
-            {"配色 C", QStringLiteral("C")}, {"配色 D", QStringLiteral("D")},
+    return {{"配色 A", QStringLiteral("A")},
+            {"配色 B", QStringLiteral("B")},
+            {"配色 C", QStringLiteral("C")},
+            {"配色 D", QStringLiteral("D")},
             {"配色 E", QStringLiteral("E")}};
 }
 
@@ -71,9 +75,18 @@ CColourButton::CColourButton(QWidget *parent) : QPushButton(parent), m_value(kUn
 void CColourButton::SetValue(int value, bool notify) {
     m_value = value;
     const QColor colour = Colour();
-    setStyleSheet(colour.isValid() ? QStringLiteral("background-color: %1;").arg(colour.name())
-                                   : QString());
-    setText(colour.isValid() ? QString() : QStringLiteral("未设置"));
+    // A swatch in the button (a style sheet would pin the button to the
+    // palette of the skin it was made under).
+    if (colour.isValid()) {
+        QPixmap swatch(40, 14);
+        swatch.fill(colour);
+        setIcon(QIcon(swatch));
+        setIconSize(swatch.size());
+        setText(QString());
+    } else {
+        setIcon(QIcon());
+        setText(QStringLiteral("未设置"));
+    }
     if (notify)
         emit valueChosen(value);
 }
@@ -100,8 +113,9 @@ public:
     // An on/off setting; invert for a box that says the opposite.
     QCheckBox *Check(const char *key, const char *label, int AppConfig::*field,
                      bool invert = false) {
-        return Check(key, label, [this, field] { return m_config.*field != 0; },
-                     [this, field](bool on) { m_config.*field = on ? 1 : 0; }, invert);
+        return Check(
+            key, label, [this, field] { return m_config.*field != 0; },
+            [this, field](bool on) { m_config.*field = on ? 1 : 0; }, invert);
     }
     QCheckBox *Check(const char *key, const char *label, std::function<bool()> get,
                      std::function<void(bool)> set, bool invert = false) {
@@ -117,8 +131,9 @@ public:
 
     QSpinBox *Spin(const char *key, const char *label, int AppConfig::*field, int min, int max,
                    const char *suffix = "") {
-        return Spin(key, label, [this, field] { return m_config.*field; },
-                    [this, field](int v) { m_config.*field = v; }, min, max, suffix);
+        return Spin(
+            key, label, [this, field] { return m_config.*field; },
+            [this, field](int v) { m_config.*field = v; }, min, max, suffix);
     }
     QSpinBox *Spin(const char *key, const char *label, std::function<int()> get,
                    std::function<void(int)> set, int min, int max, const char *suffix = "") {
@@ -184,6 +199,7 @@ public:
         m_form->addRow(QString::fromUtf8(label), row);
         m_dlg.AddBinding(QString::fromLatin1(key), m_page, edit, [this, edit, field] {
             edit->setText(QDir::toNativeSeparators(m_config.*field));
+            edit->setCursorPosition(0);  // a long path shows its start
         });
         const auto store = [this, edit, field] {
             const QString folder = UsableFolder(edit->text());
@@ -199,8 +215,8 @@ public:
         };
         QObject::connect(edit, &QLineEdit::editingFinished, &m_dlg, store);
         QObject::connect(browse, &QPushButton::clicked, &m_dlg, [this, edit, store] {
-            const QString chosen =
-                QFileDialog::getExistingDirectory(&m_dlg, QStringLiteral("选择文件夹"), edit->text());
+            const QString chosen = QFileDialog::getExistingDirectory(
+                &m_dlg, QStringLiteral("选择文件夹"), edit->text());
             if (chosen.isEmpty())
                 return;
             edit->setText(QDir::toNativeSeparators(chosen));
@@ -268,9 +284,13 @@ CSettingsDlg::CSettingsDlg(PlayerCore *core, SettingsHooks hooks, QWidget *paren
     setObjectName(QStringLiteral("settingsDlg"));
     m_pageList->setFixedWidth(120);
     m_pageList->setFrameShape(QFrame::NoFrame);
+    m_pageList->setFocusPolicy(Qt::NoFocus);
     m_pageList->setObjectName(QStringLiteral("settingsPages"));
+    // Plain palette colours only (no style sheet): the window then follows
+    // the palette of each skin the user switches to while it is open.
     for (const char *title : kPageTitles) {
-        m_pageList->addItem(QString::fromUtf8(title));
+        auto *item = new QListWidgetItem(QString::fromUtf8(title), m_pageList);
+        item->setSizeHint(QSize(0, 32));
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(12, 4, 12, 4);
@@ -300,15 +320,9 @@ CSettingsDlg::CSettingsDlg(PlayerCore *core, SettingsHooks hooks, QWidget *paren
     auto *outer = new QVBoxLayout(this);
     outer->addLayout(body, 1);
     outer->addLayout(bottom);
-    // The page list marks the chosen page in the skin's highlight colours.
-    setStyleSheet(QStringLiteral(
-        "QListWidget#settingsPages { background: palette(base); }"
-        "QListWidget#settingsPages::item { padding: 7px 10px; }"
-        "QListWidget#settingsPages::item:selected { background: palette(highlight);"
-        " color: palette(highlighted-text); border-left: 3px solid palette(link); }"));
     connect(m_pageList, &QListWidget::currentRowChanged, m_pages, &QStackedWidget::setCurrentIndex);
     m_pageList->setCurrentRow(0);
-    resize(560, 460);
+    resize(QSize(560, 460).expandedTo(minimumSizeHint()));
     Reload();
 }
 
@@ -532,7 +546,8 @@ void CSettingsDlg::BuildHotKeysPage() {
     table->setMinimumHeight(260);
     b.Form()->addRow(table);
     AddBinding(QStringLiteral("hotKeys"), kSettingsHotKeys, table, [this, table] {
-        const std::vector<HotKeyRow> rows = m_hooks.hotKeys ? m_hooks.hotKeys() : std::vector<HotKeyRow>{};
+        const std::vector<HotKeyRow> rows =
+            m_hooks.hotKeys ? m_hooks.hotKeys() : std::vector<HotKeyRow>{};
         table->setRowCount(int(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i) {
             table->setItem(int(i), 0, new QTableWidgetItem(rows[i].action));
@@ -541,8 +556,9 @@ void CSettingsDlg::BuildHotKeysPage() {
                                                                       : rows[i].key));
         }
     });
-    b.Note(QStringLiteral("热键在任何程序中都有效。显示为“不可用”的热键已被其他程序占用，"
-                          "或当前桌面不支持全局热键。"));
+    b.Note(
+        QStringLiteral("热键在任何程序中都有效。显示为“不可用”的热键已被其他程序占用，"
+                       "或当前桌面不支持全局热键。"));
 }
 
 void CSettingsDlg::BuildAssociationsPage() {
@@ -551,25 +567,26 @@ void CSettingsDlg::BuildAssociationsPage() {
     const auto shellCheck = [&](const char *key, const char *label,
                                 const std::function<bool()> &get,
                                 const std::function<bool(bool)> &set, const QString &failure) {
-        QCheckBox *box = b.Check(key, label, [get] { return get && get(); },
-                                 [this, set, failure](bool on) {
-                                     if (!set || !set(on))
-                                         SetStatus(failure);
-                                 });
+        QCheckBox *box = b.Check(
+            key, label, [get] { return get && get(); },
+            [this, set, failure](bool on) {
+                if (!set || !set(on))
+                    SetStatus(failure);
+            });
         box->setEnabled(get && set);
     };
     shellCheck("associateMusic", "用本播放器打开 MP3 和 WMA 文件", m_hooks.shell.isAssociated,
                m_hooks.shell.setAssociated, QStringLiteral("未能更改文件关联。"));
     b.Group("启动");
-    shellCheck("autoRun", "登录桌面时自动启动", m_hooks.shell.isRunAtStartup, m_hooks.shell.setRunAtStartup,
-               QStringLiteral("未能更改自动启动设置。"));
+    shellCheck("autoRun", "登录桌面时自动启动", m_hooks.shell.isRunAtStartup,
+               m_hooks.shell.setRunAtStartup, QStringLiteral("未能更改自动启动设置。"));
     b.Group("快捷方式");
     auto *shortcut = new QPushButton(QStringLiteral("在桌面上创建快捷方式"));
     shortcut->setEnabled(bool(m_hooks.shell.createDesktopShortcut));
     b.Form()->addRow(shortcut);
     connect(shortcut, &QPushButton::clicked, this, [this] {
         SetStatus(m_hooks.shell.createDesktopShortcut() ? QStringLiteral("已在桌面上创建快捷方式。")
-                                                  : QStringLiteral("未能创建快捷方式。"));
+                                                        : QStringLiteral("未能创建快捷方式。"));
     });
 }
 
@@ -607,7 +624,8 @@ void CSettingsDlg::BuildSkinPage() {
             bar->setValue(get());
             value->setText(show(get()));
         });
-        connect(bar, &QSlider::valueChanged, this, [value, show](int v) { value->setText(show(v)); });
+        connect(bar, &QSlider::valueChanged, this,
+                [value, show](int v) { value->setText(show(v)); });
         // A drag applies once, when the handle is let go: re-tinting every
         // skin image on each step would make the drag stutter.
         const auto store = [this, bar, set] {

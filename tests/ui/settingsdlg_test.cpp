@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QEnterEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QSlider>
@@ -225,8 +225,8 @@ TEST_F(SettingsDlgTest, AFolderThatCannotBeUsedKeepsTheOldOneAndSaysSo) {
     blocker.close();
     const QString before = m_dir.filePath("lyrics") + "/";
     m_core->Config().lrcPath = before;
-    for (const QString &bad : {QStringLiteral("relative/lyrics"), m_dir.filePath("a file/sub"),
-                               QStringLiteral("   ")}) {
+    for (const QString &bad :
+         {QStringLiteral("relative/lyrics"), m_dir.filePath("a file/sub"), QStringLiteral("   ")}) {
         SCOPED_TRACE(bad.toStdString());
         CSettingsDlg dialog(m_core.get(), {});
         SetEditor(dialog.Editor("lrcPath"), bad);
