@@ -391,6 +391,8 @@ void CSettingsDlg::showEvent(QShowEvent *event) {
 void CSettingsDlg::Change(const std::function<void()> &store) {
     if (m_loading)
         return;
+    // A notice is about the last change only.
+    m_status->clear();
     store();
     AppConfig &config = m_core->Config();
     // A failed save is kept quiet: the exit routine saves again.
