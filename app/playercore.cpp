@@ -133,16 +133,20 @@ bool PlayerCore::Initialize() {
         m_engine->SetMute(true);
     m_queue.SetRepeat(m_config->repeat != 0);
     m_queue.SetRandom(m_config->playMode == 2);
-    if (m_bridge) {
-        DownloadProxySettings proxy;
-        proxy.mode = m_config->proxyType;
-        proxy.host = m_config->proxyServer;
-        proxy.port = m_config->proxyPort;
-        proxy.user = m_config->proxyUser;
-        proxy.password = m_config->proxyPass;
-        m_bridge->SetProxySettings(proxy);
-    }
+    ApplyProxySettings();
     return true;
+}
+
+void PlayerCore::ApplyProxySettings() {
+    if (!m_bridge)
+        return;
+    DownloadProxySettings proxy;
+    proxy.mode = m_config->proxyType;
+    proxy.host = m_config->proxyServer;
+    proxy.port = m_config->proxyPort;
+    proxy.user = m_config->proxyUser;
+    proxy.password = m_config->proxyPass;
+    m_bridge->SetProxySettings(proxy);
 }
 
 bool PlayerCore::IsLocallyPlayable(const MusicEntry &entry) {

@@ -141,6 +141,9 @@ public:
     QString DownloadTargetPath(const MusicEntry &entry) const;
 
     AppConfig &Config() { return *m_config; }
+    // Hands the configured proxy to the downloader (at start and whenever
+    // the settings change).
+    void ApplyProxySettings();
     CPlayerServices *Services() { return m_shared->services.get(); }
     // For workers outside the core, which must keep the services alive.
     std::shared_ptr<CPlayerServices> SharedServices() const { return m_shared->services; }

@@ -77,8 +77,6 @@ bool CQvDesktopLrcToolDlg::Init() {
 
 void CQvDesktopLrcToolDlg::ArrangeComponents(bool first, bool restyle) {
     m_buttons.BindAll(*this, first || restyle);
-    // The settings dialog is not part of the player yet.
-    DisableDimmed(Button("set"));
     Reflect(m_playState, m_scheme);
 }
 
@@ -468,6 +466,12 @@ void CQvDesktopLrcDlg::OnToolCommand(const QString &id) {
     }
     if (id == QLatin1String("lock")) {
         Lock();
+        return;
+    }
+    if (id == QLatin1String("set")) {
+        EndHover();
+        if (m_handlers.settings)
+            m_handlers.settings();
         return;
     }
     if (id == QLatin1String("resume") || id == QLatin1String("close")) {

@@ -82,6 +82,7 @@ public:
         std::function<void()> resume;  // back to the lyric window
         std::function<void()> close;   // lyrics off, like the lyric button
         std::function<void(const QPoint &globalPos)> contextMenu;
+        std::function<void()> settings;  // the settings window's desktop-lyric page
     };
     void SetHandlers(Handlers handlers) { m_handlers = std::move(handlers); }
 

@@ -437,8 +437,8 @@ std::vector<MenuItemInfo> CLyricDlg::ContextMenuItems() const {
     std::vector<MenuItemInfo> encodings;
     for (const auto &e : kEncodings)
         encodings.push_back(Item(e.command, e.label, true, m_codePage == e.codePage));
-    // Entries that need the online service or the settings window stay
-    // greyed (with a tip) until those exist.
+    // Entries that need the online service stay greyed (with a tip) until
+    // it exists; the settings entry while no settings window is set.
     std::vector<MenuItemInfo> items = {
         Item(kLrcMenuOnTop, "总在最前", !desktop, config && config->lrcOnTop),
         Separator(),
@@ -458,7 +458,7 @@ std::vector<MenuItemInfo> CLyricDlg::ContextMenuItems() const {
         Item(kLrcMenuLockDesktopLyrics, "锁定桌面歌词", desktop, locked),
         SubMenu("字符编码", std::move(encodings)),
         Separator(),
-        Item(kLrcMenuSettings, "歌词设置", false),
+        Item(kLrcMenuSettings, "歌词设置", bool(m_openSettings)),
         Item(kLrcMenuAssociate, "关联本地歌词"),
         Item(kLrcMenuOpenFolder, "打开歌词目录", HasLines()),
     };
@@ -477,7 +477,7 @@ void CLyricDlg::ShowContextMenu(const QPoint &globalPos) {
     menu->setToolTipsVisible(true);
     for (int id = kLrcMenuOnTop; id <= kLrcMenuOpenFolder; ++id) {
         const QString tip = UnavailableTip(id);
-        if (QAction *action = menu->FindItem(id); action && !tip.isEmpty())
+        if (QAction *action = menu->FindItem(id); action && !action->isEnabled() && !tip.isEmpty())
             action->setToolTip(tip);
     }
     for (QMenu *sub : menu->findChildren<QMenu *>())
@@ -534,6 +534,10 @@ void CLyricDlg::OnCommand(int command) {
         case kLrcMenuLockDesktopLyrics:
             if (DesktopLyricsShown() && m_desktop.lock)
                 m_desktop.lock(!(m_desktop.locked && m_desktop.locked()));
+            break;
+        case kLrcMenuSettings:
+            if (m_openSettings)
+                m_openSettings();
             break;
         case kLrcMenuAssociate:
             AssociateLocalFile();

@@ -108,6 +108,9 @@ public:
     QString MessageText() const { return m_message; }
     void SetCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
     void SetDesktopLyricsHooks(DesktopLyricsHooks hooks) { m_desktop = std::move(hooks); }
+    // Opens the settings window at its lyric page ("歌词设置"); the entry is
+    // greyed while none is set.
+    void SetSettingsOpener(std::function<void()> open) { m_openSettings = std::move(open); }
     // Replaces the file chooser of "关联本地歌词" (tests); it returns the
     // chosen path or an empty string.
     void SetLyricFileChooser(std::function<QString()> chooser) {
@@ -203,6 +206,7 @@ private:
     std::function<QString()> m_chooseFile;
     CLrcIndex *m_index = nullptr;
     DesktopLyricsHooks m_desktop;
+    std::function<void()> m_openSettings;
     CStyleButtonSet m_buttons;
     Area *m_area;
     LyricAreaLook m_look;

@@ -7,6 +7,7 @@
 #include "library/filepropertytext.h"
 #include "library/musicentry.h"
 #include "library/tagreader.h"
+#include "platform/gui/windowstacking.h"
 #include "platform/messagebox.h"
 #include "skin/skincatalog.h"
 #include "skin/stylebutton.h"
@@ -29,6 +30,7 @@
 #include "ui/playlistcomponent.h"
 #include "ui/playlistdlg.h"
 #include "ui/playtimecomponent.h"
+#include "ui/settingsdlg.h"
 #include "ui/traylistener.h"
 #include "ui/windowrects.h"
 
@@ -220,6 +222,7 @@ bool CQvTunaroDlg::Init(const QRect &restoreRect) {
                                     [this](bool on) { SetDesktopLyrics(on); },
                                     [this] { return DesktopLyricsLocked(); },
                                     [this](bool locked) { SetDesktopLyricsLocked(locked); }});
+    m_lyric->SetSettingsOpener([this] { ShowSettings(kSettingsLyrics); });
     m_playList = std::make_unique<CPlayListDlg>(m_core, m_store, this);
     const QRect listRect = UsableRect(config.plDlgRect);
     if (!m_playList->Init(listRect))
@@ -373,6 +376,7 @@ bool CQvTunaroDlg::BuildDesktopLyrics() {
     handlers.resume = [this] { SetDesktopLyrics(false); };
     handlers.close = [this] { OnCommand(kIdToggleLrc); };
     handlers.contextMenu = [this](const QPoint &globalPos) { m_lyric->ShowContextMenu(globalPos); };
+    handlers.settings = [this] { ShowSettings(kSettingsDesktopLyrics); };
     window->SetHandlers(std::move(handlers));
     // The desktop lyrics show the lyric window's document; they never load one.
     window->SetDocument(&m_lyric->Document());
@@ -843,7 +847,8 @@ void CQvTunaroDlg::AddSettingCommands() {
     }
     m_commands->Add(MakeCommand(kMenuSkinAndColour, QStringLiteral("皮肤与颜色..."), nullptr));
     m_commands->Add(MakeCommand(kMenuEqualiser, QStringLiteral("均衡器..."), nullptr));
-    m_commands->Add(MakeCommand(kMenuOptions, QStringLiteral("选项..."), nullptr));
+    m_commands->Add(MakeCommand(kMenuOptions, QStringLiteral("选项..."),
+                                [this] { ShowSettings(kSettingsGeneral); }));
     m_commands->Add(MakeCommand(kMenuSignIn, QStringLiteral("登录..."), nullptr));
     Command reapply = MakeCommand(kCommandReapplySkin, QString(), [this] { ReapplySkin(); });
     reapply.hotKeys = {CtrlAlt(kHotKeyReapplySkin, Qt::Key_F5)};
@@ -905,6 +910,71 @@ void CQvTunaroDlg::ReapplySkin() {
 }
 
 // The tray icon, the global hot keys and the desktop's media-player bus.
+void CQvTunaroDlg::ShowSettings(SettingsPage page) {
+    if (!m_settings) {
+        SettingsHooks hooks;
+        if (m_skins)
+            for (const CSkinInfo &skin : *m_skins)
+                hooks.skinNames << skin.name;
+        hooks.switchSkin = [this](int index) {
+            SwitchSkinKeepingDock(index);
+            // The switch brings the player forward; the settings stay on top.
+            if (m_settings)
+                BringForward(m_settings.get());
+        };
+        hooks.setHue = [](int angle) { SetHue(angle); };
+        hooks.setDesktopLyrics = [this](bool on) { SetDesktopLyrics(on); };
+        hooks.hotKeys = [this] { return HotKeyRows(); };
+        hooks.shell = m_shellHooks;
+        m_settings = std::make_unique<CSettingsDlg>(m_core, std::move(hooks));
+        m_settings->setWindowIcon(windowIcon());
+    }
+    if (!m_settings->isVisible())
+        PlaceOverOwner(m_settings.get(), isVisible() ? this : nullptr, true);
+    m_settings->ShowPage(page);
+    m_settings->show();
+    BringForward(m_settings.get());
+}
+
+std::vector<HotKeyRow> CQvTunaroDlg::HotKeyRows() const {
+    std::vector<HotKeyRow> rows;
+    for (const Command &command : m_commands->Commands()) {
+        for (const CommandHotKey &binding : command.hotKeys) {
+            HotKeyRow row;
+            // The table names play/pause by its current state and leaves
+            // the skin's re-applying unnamed.
+            if (command.id == kMenuPlayPause)
+                row.action = QStringLiteral("播放/暂停");
+            else if (command.id == kCommandReapplySkin)
+                row.action = QStringLiteral("重新应用皮肤");
+            else
+                row.action = command.label;
+            if (m_hotKeys) {
+                const auto key = m_hotKeys->KeyTexts().find(binding.id);
+                if (key != m_hotKeys->KeyTexts().end())
+                    row.key = key->second;
+            }
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void CQvTunaroDlg::OnSettingsChanged() {
+    const AppConfig &config = m_core->Config();
+    ApplyOnTop();
+    ApplyOpacity();
+    m_core->Queue().SetRepeat(config.repeat != 0);
+    m_core->Queue().SetRandom(config.playMode == kPlayModeShuffle);
+    if (CMediaCoreController *engine = m_core->Engine()) {
+        engine->SetMute(config.mute != 0);
+        if (!config.mute)
+            engine->SetVolume(config.volume, true);
+    }
+    m_volumeSlider->SetPosition(config.volume);
+    OnPlayTick();
+}
+
 void CQvTunaroDlg::StartListeners() {
     m_hotKeys = new CHotKeyListener(m_commands, this);
     m_hotKeys->RegisterAll();

@@ -23,6 +23,7 @@
 #include "skin/abstractmusiceventdialog.h"
 #include "skin/stylepopupmenu.h"
 #include "ui/maincommands.h"
+#include "ui/settingsdlg.h"
 
 #include <QBasicTimer>
 #include <QPointer>
@@ -103,6 +104,17 @@ public:
     void SetDesktopLyricsLocked(bool locked);
     // Posts a notice to the tray icon's balloon.
     void ShowNotice(const QString &title, const QString &text);
+    // The settings window at a page, built on first use, shown over the
+    // player.
+    void ShowSettings(SettingsPage page);
+    // Null until the settings window was first opened.
+    CSettingsDlg *SettingsWindow() const { return m_settings.get(); }
+    // What the settings' association page does on this desktop; set before
+    // the settings window is first opened.
+    void SetShellIntegration(ShellIntegrationHooks hooks) { m_shellHooks = std::move(hooks); }
+    // The hot-key page's rows: each binding of the command table and the
+    // key it got.
+    std::vector<HotKeyRow> HotKeyRows() const;
 
     // Runs one command of the window (command or control id) through the
     // command table.
@@ -153,6 +165,9 @@ public:
     void OnHueChanged(int angle) override;
     void OnPlayTick() override;
     void OnPlayState(int state) override;
+    // Applies what the settings window changed: keep-on-top, transparency,
+    // play mode, volume.
+    void OnSettingsChanged() override;
     void OnListsReloaded() override;
     // A track that failed is told about once (tray balloon and the format
     // line); playing it again successfully forgets that.
@@ -267,6 +282,8 @@ private:
     std::unique_ptr<CPlayListDlg> m_playList;
     std::unique_ptr<CLiveDlg> m_live;
     std::unique_ptr<CMiniPlayerDlg> m_mini;
+    std::unique_ptr<CSettingsDlg> m_settings;
+    ShellIntegrationHooks m_shellHooks;
     // Windows shown at least once (their rectangles are worth saving) and
     // the ones that still need their first placement beside this window.
     std::set<const QWidget *> m_everShown;
