@@ -8,6 +8,7 @@
 #include "platform/gui/qttranslations.h"
 #include "platform/gui/windowstacking.h"
 #include "platform/messagebox.h"
+#include "platform/shellintegration.h"
 #include "skin/layout.h"
 #include "skin/skincatalog.h"
 #include "skin/skinimage.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -144,6 +146,14 @@ void CPlayerShell::RunParentDialog(CQvTunaroApp &app) {
     }
     CQvTunaroDlg *main = parent->MainDlg();
     main->SetSkinCatalog(&m_skins);
+    // The settings' association page works on the user's desktop files.
+    auto shell = std::make_shared<CShellIntegration>(CShellIntegration::ForRunningPlayer());
+    main->SetShellIntegration(
+        {[shell] { return shell->IsAssociatedAll(); },
+         [shell](bool on) { return on ? shell->AssociateAll() : shell->UnassociateAll(); },
+         [shell] { return shell->IsRunAtStartup(); },
+         [shell](bool on) { return shell->SetRunAtStartup(on); },
+         [shell] { return shell->CreateDesktopShortcut(QStringLiteral("QvTunaro")); }});
     QObject::connect(app.SingleInstance(), &CSingleInstance::messageReceived, main,
                      [main](const HandOverMessage &message) { HandOver(main, message); });
     QuitEventLoopOnTermination();
