@@ -180,6 +180,14 @@ XmlNode CXmlParser::GetFirstChild(XmlNode node) {
     return node ? node->children : nullptr;
 }
 
+XmlNode CXmlParser::GetNextSibling(XmlNode node) {
+    return node ? node->next : nullptr;
+}
+
+bool CXmlParser::IsElement(XmlNode node) {
+    return node && node->type == XML_ELEMENT_NODE;
+}
+
 QString CXmlParser::GetNodeName(XmlNode node) {
     if (!node)
         return {};

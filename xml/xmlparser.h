@@ -61,6 +61,11 @@ public:
     XmlNodeListPtr SelectNodes(XmlNode node, const QString &xpath) const;
     static XmlNode GetItem(const XmlNodeListPtr &list, int index);
     static XmlNode GetFirstChild(XmlNode node);
+    // The node after node under the same parent (null at the end), for
+    // walking children without an XPath query per step.
+    static XmlNode GetNextSibling(XmlNode node);
+    // True for an element node (not text, CDATA or a comment).
+    static bool IsElement(XmlNode node);
 
     // Reading.
     static QString GetNodeName(XmlNode node);
