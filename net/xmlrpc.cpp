@@ -20,7 +20,7 @@ constexpr int kBase64LineChars = 72;
 // The first element child of node called name, or null.
 XmlNode ChildElement(XmlNode node, const char *name) {
     for (XmlNode c = CXmlParser::GetFirstChild(node); c; c = CXmlParser::GetNextSibling(c)) {
-        if (CXmlParser::IsElement(c) && CXmlParser::GetNodeName(c) == QLatin1String(name))
+        if (CXmlParser::IsElementNamed(c, name))
             return c;
     }
     return nullptr;
@@ -258,31 +258,31 @@ bool XmlRpcValue::Read(XmlNode valueElement) {
     XmlNode first = CXmlParser::GetFirstChild(valueElement);
     if (!first)
         return false;
-    const QString type = CXmlParser::GetNodeName(first);
-    if (type == QLatin1String("array"))
+    if (CXmlParser::IsElementNamed(first, "array"))
         return ReadArray(first);
-    if (type == QLatin1String("struct"))
+    if (CXmlParser::IsElementNamed(first, "struct"))
         return ReadStruct(first);
-    return ReadScalar(type, first);
+    return ReadScalar(first);
 }
 
-bool XmlRpcValue::ReadScalar(const QString &type, XmlNode node) {
-    const QString text = CXmlParser::GetText(node);
-    if (type == QLatin1String("boolean")) {
-        *this = XmlRpcValue(text == QLatin1String("1"));
-    } else if (type == QLatin1String("i4") || type == QLatin1String("int")) {
+bool XmlRpcValue::ReadScalar(XmlNode node) {
+    const auto named = [node](const char *name) { return CXmlParser::IsElementNamed(node, name); };
+    if (named("string")) {
+        *this = XmlRpcValue(CXmlParser::GetText(node));
+    } else if (named("i4") || named("int")) {
+        const QString text = CXmlParser::GetText(node);
         *this = XmlRpcValue(text.isEmpty() ? INT_MIN : CXmlParser::ParseLeadingInt(text));
-    } else if (type == QLatin1String("double")) {
-        *this = XmlRpcValue(std::strtod(text.toUtf8().constData(), nullptr));
-    } else if (type == QLatin1String("dateTime.iso8601")) {
+    } else if (named("boolean")) {
+        *this = XmlRpcValue(CXmlParser::GetText(node) == QLatin1String("1"));
+    } else if (named("double")) {
+        *this = XmlRpcValue(std::strtod(CXmlParser::GetText(node).toUtf8().constData(), nullptr));
+    } else if (named("dateTime.iso8601")) {
         qint64 seconds = 0;
-        if (!ParseLocalTime(text, &seconds))
+        if (!ParseLocalTime(CXmlParser::GetText(node), &seconds))
             return false;
         *this = FromDateTime(seconds);
-    } else if (type == QLatin1String("string")) {
-        *this = XmlRpcValue(text);
-    } else if (type == QLatin1String("base64")) {
-        *this = XmlRpcValue(DecodeXmlRpcBase64(text));
+    } else if (named("base64")) {
+        *this = XmlRpcValue(DecodeXmlRpcBase64(CXmlParser::GetText(node)));
     }
     // Any other node (untyped text, for one) leaves the value empty.
     return true;
@@ -290,18 +290,20 @@ bool XmlRpcValue::ReadScalar(const QString &type, XmlNode node) {
 
 bool XmlRpcValue::ReadArray(XmlNode array) {
     XmlNode data = ChildElement(array, "data");
-    bool any = false;
+    int count = 0;
+    for (XmlNode c = CXmlParser::GetFirstChild(data); c; c = CXmlParser::GetNextSibling(c))
+        count += CXmlParser::IsElementNamed(c, "value") ? 1 : 0;
+    if (count == 0)
+        return false;  // an empty array is refused
     std::vector<XmlRpcValue> elements;
+    elements.reserve(static_cast<size_t>(count));
     for (XmlNode c = CXmlParser::GetFirstChild(data); c; c = CXmlParser::GetNextSibling(c)) {
-        if (!CXmlParser::IsElement(c) || CXmlParser::GetNodeName(c) != QLatin1String("value"))
+        if (!CXmlParser::IsElementNamed(c, "value"))
             continue;
-        any = true;
         XmlRpcValue element;
         if (element.Read(c))
             elements.push_back(std::move(element));
     }
-    if (!any)
-        return false;  // an empty array is refused
     m_kind = Array;
     m_array = std::move(elements);
     return true;
@@ -311,7 +313,7 @@ bool XmlRpcValue::ReadStruct(XmlNode structure) {
     bool any = false;
     Members members;
     for (XmlNode c = CXmlParser::GetFirstChild(structure); c; c = CXmlParser::GetNextSibling(c)) {
-        if (!CXmlParser::IsElement(c) || CXmlParser::GetNodeName(c) != QLatin1String("member"))
+        if (!CXmlParser::IsElementNamed(c, "member"))
             continue;
         any = true;
         XmlNode name = ChildElement(c, "name");
@@ -402,11 +404,21 @@ bool ParseXmlRpcResponse(const QByteArray &body, XmlRpcValue &result) {
     if (body.size() > CXmlRpcClient::kMaxAnswerBytes)
         return false;
     CXmlParser xml;
-    if (!xml.LoadXml(QString::fromUtf8(body)))
+    if (!xml.LoadUtf8(body))
         return false;
-    if (xml.SelectNode(QStringLiteral("//methodResponse/fault")))
+    // The answer is normally the document element; only a document shaped
+    // otherwise needs the search through the whole tree.
+    XmlNode fault = nullptr;
+    XmlNode param = nullptr;
+    if (CXmlParser::IsElementNamed(xml.Root(), "methodResponse")) {
+        fault = ChildElement(xml.Root(), "fault");
+        param = ChildElement(ChildElement(xml.Root(), "params"), "param");
+    } else {
+        fault = xml.SelectNode(QStringLiteral("//methodResponse/fault"));
+        param = xml.SelectNode(QStringLiteral("//methodResponse/params/param"));
+    }
+    if (fault)
         return false;  // the fault's code and text are not passed on
-    XmlNode param = xml.SelectNode(QStringLiteral("//methodResponse/params/param"));
     XmlNode value = param ? ChildElement(param, "value") : nullptr;
     return value && result.Read(value);
 }

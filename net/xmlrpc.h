@@ -93,7 +93,7 @@ private:
     void Require(Kind kind) const;
     bool ReadArray(_xmlNode *array);
     bool ReadStruct(_xmlNode *structure);
-    bool ReadScalar(const QString &type, _xmlNode *node);
+    bool ReadScalar(_xmlNode *node);
 
     Kind m_kind = None;
     bool m_bool = false;
