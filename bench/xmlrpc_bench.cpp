@@ -15,19 +15,26 @@ constexpr qsizetype kAnswerBytes = 1024 * 1024;
 QByteArray MusicItem(int i) {
     const QByteArray n = QByteArray::number(i);
     return "<value><struct>"
-           "<member><name>id</name><value><string>" + n + "</string></value></member>"
-           "<member><name>name</name><value><string>Song number " + n +
+           "<member><name>id</name><value><string>" +
+           n +
+           "</string></value></member>"
+           "<member><name>name</name><value><string>Song number " +
+           n +
            "</string></value></member>"
            "<member><name>author</name><value><string>Singer &amp; band</string></value></member>"
-           "<member><name>url</name><value><string>music/track/" + n +
+           "<member><name>url</name><value><string>music/track/" +
+           n +
            "</string></value></member>"
-           "<member><name>lrc</name><value><string>lrc/" + n + "</string></value></member>"
+           "<member><name>lrc</name><value><string>lrc/" +
+           n +
+           "</string></value></member>"
            "<member><name>duration</name><value><i4>215</i4></value></member>"
            "</struct></value>\n";
 }
 
 QByteArray MakeAnswer() {
-    QByteArray body = "<?xml version=\"1.0\"?>\n<methodResponse><params><param><value><array><data>\n";
+    QByteArray body =
+        "<?xml version=\"1.0\"?>\n<methodResponse><params><param><value><array><data>\n";
     const QByteArray tail = "</data></array></value></param></params></methodResponse>\n";
     for (int i = 0; body.size() + tail.size() < kAnswerBytes; ++i)
         body += MusicItem(i);

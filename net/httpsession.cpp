@@ -191,8 +191,7 @@ Outcome PerformOnce(const Exchange &x, const ProxyDefaults &proxy) {
             return Outcome::Failed;
         t.file = &file;
     }
-    std::unique_ptr<curl_slist, SlistDeleter> headers(x.headers ? HeaderList(*x.headers)
-                                                                : nullptr);
+    std::unique_ptr<curl_slist, SlistDeleter> headers(x.headers ? HeaderList(*x.headers) : nullptr);
     const QByteArray agent =
         (x.settings->agent.isEmpty() ? QStringLiteral("QvTunaro") : x.settings->agent).toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, x.url.constData());

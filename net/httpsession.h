@@ -81,13 +81,12 @@ public:
     // cancelled download leaves the part written so far.
     static bool RequestToFile(const ConnectionSettings &settings, const QString &host, int port,
                               const QString &path, bool post, const QByteArray &headers,
-                              const QByteArray &body, const QString &filePath,
-                              CancelFlag cancel);
+                              const QByteArray &body, const QString &filePath, CancelFlag cancel);
     // True when a GET of url answers 200 (no extra headers, body not read).
     static bool CheckUrl(const ConnectionSettings &settings, const QString &url);
     // A GET of url with the browser headers into response.
-    static bool GetUrl(const QString &url, const ConnectionSettings &settings,
-                       QByteArray &response, CancelFlag cancel);
+    static bool GetUrl(const QString &url, const ConnectionSettings &settings, QByteArray &response,
+                       CancelFlag cancel);
     // A GET of url with the plain headers into filePath.
     static bool DownloadUrl(const QString &url, const ConnectionSettings &settings,
                             const QString &filePath, CancelFlag cancel);
@@ -95,8 +94,7 @@ public:
     // Fails for an unnamed URL, a folder that cannot be made or a name taken
     // by a folder.
     static bool CacheUrl(const QString &url, const QString &folder,
-                         const ConnectionSettings &settings, CancelFlag cancel,
-                         QString *localPath);
+                         const ConnectionSettings &settings, CancelFlag cancel, QString *localPath);
     // The file name CacheUrl stores url under; empty when it has none.
     static QString CacheName(const QString &url);
 

@@ -217,8 +217,8 @@ bool searchMusicLrcList(const ServiceEndpoint &ep, const QString &name, const QS
     }
 }
 
-bool getMusicNavigatorList(const ServiceEndpoint &ep, const QString &account, int held,
-                           int wanted, std::vector<ServiceMusic> *music) {
+bool getMusicNavigatorList(const ServiceEndpoint &ep, const QString &account, int held, int wanted,
+                           std::vector<ServiceMusic> *music) {
     XmlRpcValue params;
     params[0] = account;
     params[1] = held;
@@ -335,8 +335,8 @@ int uploadUserPlayLists(const ServiceEndpoint &ep, const QString &account, const
         return 0;  // nothing to upload
     XmlRpcValue params = AccountParams(account, key);
     params[2] = *bytes;
-    return IntegerCall(ep, "uploadUserPlayLists", params, kPlayListsFailed,
-                       kUploadReceiveTimeoutMs, kUploadSendTimeoutMs);
+    return IntegerCall(ep, "uploadUserPlayLists", params, kPlayListsFailed, kUploadReceiveTimeoutMs,
+                       kUploadSendTimeoutMs);
 }
 
 int downloadUserPlayLists(const ServiceEndpoint &ep, const QString &account, const QString &key,

@@ -76,8 +76,8 @@ bool getLrcContent(const ServiceEndpoint &ep, const QString &name, const QString
 bool searchMusicLrcList(const ServiceEndpoint &ep, const QString &name, const QString &author,
                         std::vector<LrcSearchItem> *items);
 // The entries come back shuffled.
-bool getMusicNavigatorList(const ServiceEndpoint &ep, const QString &account, int held,
-                           int wanted, std::vector<ServiceMusic> *music);
+bool getMusicNavigatorList(const ServiceEndpoint &ep, const QString &account, int held, int wanted,
+                           std::vector<ServiceMusic> *music);
 bool getCategoryMusicNavigatorList(const ServiceEndpoint &ep, const QString &account,
                                    const QString &category, int held, int wanted,
                                    std::vector<ServiceMusic> *music);

@@ -43,11 +43,11 @@ public:
     using Members = std::map<QString, XmlRpcValue>;
 
     XmlRpcValue() = default;
-    XmlRpcValue(bool value);            // NOLINT(google-explicit-constructor)
-    XmlRpcValue(int value);             // NOLINT(google-explicit-constructor)
-    XmlRpcValue(double value);          // NOLINT(google-explicit-constructor)
-    XmlRpcValue(const QString &value);  // NOLINT(google-explicit-constructor)
-    XmlRpcValue(const char *value);     // NOLINT(google-explicit-constructor)
+    XmlRpcValue(bool value);               // NOLINT(google-explicit-constructor)
+    XmlRpcValue(int value);                // NOLINT(google-explicit-constructor)
+    XmlRpcValue(double value);             // NOLINT(google-explicit-constructor)
+    XmlRpcValue(const QString &value);     // NOLINT(google-explicit-constructor)
+    XmlRpcValue(const char *value);        // NOLINT(google-explicit-constructor)
     XmlRpcValue(const QByteArray &bytes);  // NOLINT(google-explicit-constructor)
     // Seconds since 1970 (written and read as local time).
     static XmlRpcValue FromDateTime(qint64 secondsSince1970);

@@ -220,8 +220,8 @@ QString CXmlParser::GetText(XmlNode node, const QString &defaultValue) {
     // An element holding one text node (the usual leaf) is read in place,
     // without copying the text first.
     XmlNode only = node->type == XML_ELEMENT_NODE ? node->children : nullptr;
-    if (only && !only->next && (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE) &&
-        only->content)
+    if (only && !only->next &&
+        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE) && only->content)
         return FromXmlChar(only->content);
     xmlChar *content = xmlNodeGetContent(node);
     QString text = FromXmlChar(content);

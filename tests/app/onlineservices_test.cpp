@@ -21,11 +21,21 @@ QByteArray Str(const QByteArray &text) {
 
 QByteArray MusicItem(const QByteArray &id) {
     return "<value><struct>"
-           "<member><name>id</name>" + Str(id) + "</member>"
-           "<member><name>name</name>" + Str("Song " + id) + "</member>"
-           "<member><name>author</name>" + Str("Singer") + "</member>"
-           "<member><name>url</name>" + Str("music/" + id) + "</member>"
-           "<member><name>lrc</name>" + Str("lrc/" + id) + "</member>"
+           "<member><name>id</name>" +
+           Str(id) +
+           "</member>"
+           "<member><name>name</name>" +
+           Str("Song " + id) +
+           "</member>"
+           "<member><name>author</name>" +
+           Str("Singer") +
+           "</member>"
+           "<member><name>url</name>" +
+           Str("music/" + id) +
+           "</member>"
+           "<member><name>lrc</name>" +
+           Str("lrc/" + id) +
+           "</member>"
            "<member><name>duration</name><value><i4>215</i4></value></member>"
            "</struct></value>";
 }
@@ -43,11 +53,14 @@ StubReply Answer(const StubRequest &request) {
         return CHttpStub::Answer(
             "<value><struct>"
             "<member><name>isGroup</name><value><boolean>1</boolean></value></member>"
-            "<member><name>urlList</name>" + ArrayOf(Str("http://a/1")) + "</member>"
-            "<member><name>md5LengthList</name>" + ArrayOf("<value><i4>4096</i4></value>") +
+            "<member><name>urlList</name>" +
+            ArrayOf(Str("http://a/1")) +
             "</member>"
-            "<member><name>isWmaList</name>" + ArrayOf("<value><boolean>1</boolean></value>") +
-            "</member></struct></value>");
+            "<member><name>md5LengthList</name>" +
+            ArrayOf("<value><i4>4096</i4></value>") +
+            "</member>"
+            "<member><name>isWmaList</name>" +
+            ArrayOf("<value><boolean>1</boolean></value>") + "</member></struct></value>");
     if (method == "tunaro.getMusicListById" || method == "tunaro.getMusicListByAlbumId")
         return CHttpStub::Answer(ArrayOf(MusicItem("41") + MusicItem("42")));
     if (method == "tunaro.getLrcContent")

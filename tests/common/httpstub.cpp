@@ -168,7 +168,8 @@ bool CHttpStub::ReadRequest(int fd, StubRequest *request) {
 
 bool CHttpStub::Pause(int ms) {
     std::unique_lock<std::mutex> lock(m_lock);
-    return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stopping.load(); });
+    return !m_stopped.wait_for(lock, std::chrono::milliseconds(ms),
+                               [this] { return m_stopping.load(); });
 }
 
 void CHttpStub::Reply(int fd, const StubReply &reply) {

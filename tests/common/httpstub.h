@@ -19,8 +19,8 @@
 #include <vector>
 
 struct StubRequest {
-    QByteArray method;  // "GET", "POST"
-    QByteArray target;  // the path, or an absolute URL through a proxy
+    QByteArray method;   // "GET", "POST"
+    QByteArray target;   // the path, or an absolute URL through a proxy
     QByteArray headers;  // the header lines as sent
     QByteArray body;
 
@@ -31,11 +31,11 @@ struct StubRequest {
 struct StubReply {
     enum class Mode {
         Normal,
-        Drip,       // one byte of the body every dripIntervalMs
-        Truncate,   // announces the whole body, sends half, hangs up
-        Endless,    // a body without length that never ends
-        Silent,     // reads the request and never answers
-        HangUp,     // closes the connection without a word
+        Drip,      // one byte of the body every dripIntervalMs
+        Truncate,  // announces the whole body, sends half, hangs up
+        Endless,   // a body without length that never ends
+        Silent,    // reads the request and never answers
+        HangUp,    // closes the connection without a word
     };
     int status = 200;
     QByteArray body;

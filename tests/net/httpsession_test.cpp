@@ -153,8 +153,8 @@ TEST(HttpSession, ATransportFailureIsRetriedOnceOnlyThroughAProxy) {
                                                 ? ThroughProxy(1, stub.Port())
                                                 : ThroughProxy(c.proxyType, stub.Port());
         const int port = c.proxyType == 1 ? stub.Port() : 9;
-        EXPECT_EQ(CHttpSession::Request(settings, "127.0.0.1", port, "/s/x", true,
-                                        XmlRpcHeaders(), "b", response, nullptr),
+        EXPECT_EQ(CHttpSession::Request(settings, "127.0.0.1", port, "/s/x", true, XmlRpcHeaders(),
+                                        "b", response, nullptr),
                   c.succeeds);
         EXPECT_EQ(stub.RequestCount(), c.requests);
         EXPECT_EQ(response, c.succeeds ? QByteArray("through") : QByteArray());
@@ -167,8 +167,8 @@ TEST(HttpSession, NamedProxyGetsTheAbsoluteUrlAndTheCredentials) {
     settings.proxyUser = QStringLiteral("user");
     settings.proxyPassword = QStringLiteral("secret");
     QByteArray response;
-    ASSERT_TRUE(CHttpSession::Request(settings, "127.0.0.1", 9, "/s/x", false, {}, {}, response,
-                                      nullptr));
+    ASSERT_TRUE(
+        CHttpSession::Request(settings, "127.0.0.1", 9, "/s/x", false, {}, {}, response, nullptr));
     const StubRequest sent = stub.Requests().at(0);
     EXPECT_EQ(sent.target, "http://127.0.0.1:9/s/x");
     EXPECT_EQ(sent.Header("Proxy-Authorization"), "Basic " + QByteArray("user:secret").toBase64());
@@ -176,7 +176,8 @@ TEST(HttpSession, NamedProxyGetsTheAbsoluteUrlAndTheCredentials) {
 
 TEST(HttpSession, SystemProxyComesFromTheEnvironmentAndDefaultsApplyWithoutOwnProxy) {
     CHttpStub stub([](const StubRequest &, int) { return Ok("x"); });
-    ScopedEnv proxy("http_proxy", QByteArray("http://127.0.0.1:") + QByteArray::number(stub.Port()));
+    ScopedEnv proxy("http_proxy",
+                    QByteArray("http://127.0.0.1:") + QByteArray::number(stub.Port()));
     ScopedEnv bypass("no_proxy", "example.invalid");
     const SystemProxySetting system = CHttpSession::ReadSystemProxy();
     EXPECT_EQ(system.host, "127.0.0.1");
@@ -205,10 +206,9 @@ TEST(HttpSession, ServersThatMisbehaveFailWithinTheTimeOuts) {
         const char *name;
         StubReply::Mode mode;
     };
-    for (const Case &c : {Case{"silent", StubReply::Mode::Silent},
-                          Case{"drip", StubReply::Mode::Drip},
-                          Case{"truncate", StubReply::Mode::Truncate},
-                          Case{"hang up", StubReply::Mode::HangUp}}) {
+    for (const Case &c :
+         {Case{"silent", StubReply::Mode::Silent}, Case{"drip", StubReply::Mode::Drip},
+          Case{"truncate", StubReply::Mode::Truncate}, Case{"hang up", StubReply::Mode::HangUp}}) {
         SCOPED_TRACE(c.name);
         CHttpStub stub([&c](const StubRequest &, int) {
             StubReply reply = Ok(QByteArray(200, 'a'));
@@ -255,8 +255,8 @@ TEST(HttpSession, CancelEndsARequestThatWaitsForTheServer) {
     timer.start();
     std::thread request([&] {
         QByteArray response;
-        ok = CHttpSession::Request(settings, "127.0.0.1", stub.Port(), "/", false, {}, {},
-                                   response, &cancel);
+        ok = CHttpSession::Request(settings, "127.0.0.1", stub.Port(), "/", false, {}, {}, response,
+                                   &cancel);
     });
     ASSERT_TRUE(WaitFor([&] { return stub.RequestCount() == 1; }, 10000));
     cancel = true;
@@ -312,18 +312,18 @@ TEST(HttpSession, CacheUrlDownloadsOnceAndRefusesAFolderInTheWay) {
     CHttpStub stub([](const StubRequest &, int) { return Ok("picture"); });
     const QString folder = dir.filePath("cache/");
     QString path;
-    ASSERT_TRUE(CHttpSession::CacheUrl(stub.Url("/img/p.png?x=1"), folder, QuickSettings(),
-                                       nullptr, &path));
+    ASSERT_TRUE(CHttpSession::CacheUrl(stub.Url("/img/p.png?x=1"), folder, QuickSettings(), nullptr,
+                                       &path));
     EXPECT_EQ(path, QDir(folder).filePath("p.png"));
     EXPECT_EQ(ReadFileBytes(path), "picture");
     // Present already: no network at all.
-    ASSERT_TRUE(CHttpSession::CacheUrl(stub.Url("/img/p.png"), folder, QuickSettings(), nullptr,
-                                       &path));
+    ASSERT_TRUE(
+        CHttpSession::CacheUrl(stub.Url("/img/p.png"), folder, QuickSettings(), nullptr, &path));
     EXPECT_EQ(stub.RequestCount(), 1);
 
     ASSERT_TRUE(QDir(folder).mkdir("taken.png"));
-    EXPECT_FALSE(CHttpSession::CacheUrl(stub.Url("/taken.png"), folder, QuickSettings(), nullptr,
-                                        &path));
+    EXPECT_FALSE(
+        CHttpSession::CacheUrl(stub.Url("/taken.png"), folder, QuickSettings(), nullptr, &path));
     EXPECT_FALSE(
         CHttpSession::CacheUrl(stub.Url("/img/"), folder, QuickSettings(), nullptr, &path));
     EXPECT_EQ(stub.RequestCount(), 1);

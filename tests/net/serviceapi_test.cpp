@@ -41,8 +41,10 @@ QByteArray Struct(const std::map<QByteArray, QByteArray> &members) {
     return out + "</struct></value>";
 }
 QByteArray Music(const QByteArray &id, bool withDuration = true) {
-    std::map<QByteArray, QByteArray> m = {{"id", Str(id)},          {"name", Str("n" + id)},
-                                          {"author", Str("a" + id)}, {"url", Str("http://u/" + id)},
+    std::map<QByteArray, QByteArray> m = {{"id", Str(id)},
+                                          {"name", Str("n" + id)},
+                                          {"author", Str("a" + id)},
+                                          {"url", Str("http://u/" + id)},
                                           {"lrc", Str("l" + id)}};
     if (withDuration)
         m["duration"] = Int(200);
@@ -159,18 +161,18 @@ TEST(ServiceApi, MusicListsConvertEveryItemOrFail) {
     QStringList ids = Ids(music);
     ids.sort();  // shuffled
     EXPECT_EQ(ids, QStringList({"1", "2", "3"}));
-    const auto first = std::find_if(music.begin(), music.end(),
-                                    [](const ServiceMusic &m) { return m.id == "1"; });
+    const auto first =
+        std::find_if(music.begin(), music.end(), [](const ServiceMusic &m) { return m.id == "1"; });
     EXPECT_EQ(first->name, "n1");
     EXPECT_EQ(first->author, "a1");
     EXPECT_EQ(first->url, "http://u/1");
     EXPECT_EQ(first->lrc, "l1");
     EXPECT_EQ(first->duration, 200);
 
-    service.Set("getCategoryMusicNavigatorList", Array({Music("1"), Music("2"), Music("3", false)}));
+    service.Set("getCategoryMusicNavigatorList",
+                Array({Music("1"), Music("2"), Music("3", false)}));
     EXPECT_FALSE(getCategoryMusicNavigatorList(service.Endpoint(), "acct", "rock", 0, 3, &music));
-    EXPECT_EQ(service.LastParams(),
-              QStringList({"string:acct", "string:rock", "i4:0", "i4:3"}));
+    EXPECT_EQ(service.LastParams(), QStringList({"string:acct", "string:rock", "i4:0", "i4:3"}));
 
     service.Set("getMusicListById", Array({Music("7")}));
     ASSERT_TRUE(getMusicListById(service.Endpoint(), {"a", "b"}, {"c", "d"}, &music));
@@ -204,9 +206,9 @@ TEST(ServiceApi, DownloadAddressesNeedTheWholeShape) {
     EXPECT_EQ(urls.md5Lengths, QList<int>({100, 200}));
     EXPECT_EQ(urls.isWma, QList<bool>({false, true}));
 
-    for (const QByteArray &bad : {answer(Int(1), Array({Str("http://a")})),
-                                  answer(Bool(true), Str("http://a")),
-                                  answer(Bool(true), Array({Int(5)}))}) {
+    for (const QByteArray &bad :
+         {answer(Int(1), Array({Str("http://a")})), answer(Bool(true), Str("http://a")),
+          answer(Bool(true), Array({Int(5)}))}) {
         service.Set("getMusicP2SPUrl", bad);
         EXPECT_FALSE(getMusicP2SPUrl(service.Endpoint(), "a", "n", &urls));
     }
@@ -293,14 +295,13 @@ TEST(ServiceApi, AlbumExchangeResults) {
 
 TEST(ServiceApi, RecommendationListeningAndCrashReports) {
     ServiceStub service;
-    service.Set("getRecommendMusicAnnonce",
-                Struct({{"id", Int(12)},
-                        {"title", Str("t")},
-                        {"albumName", Str("al")},
-                        {"imageUrl", Str("http://i")},
-                        {"link", Str("http://l")},
-                        {"description", Str("d")},
-                        {"musicList", Array({Music("5")})}}));
+    service.Set("getRecommendMusicAnnonce", Struct({{"id", Int(12)},
+                                                    {"title", Str("t")},
+                                                    {"albumName", Str("al")},
+                                                    {"imageUrl", Str("http://i")},
+                                                    {"link", Str("http://l")},
+                                                    {"description", Str("d")},
+                                                    {"musicList", Array({Music("5")})}}));
     Recommendation rec;
     ASSERT_TRUE(getRecommendMusicAnnonce(service.Endpoint(), "11", &rec));
     EXPECT_EQ(rec.id, 12);
@@ -319,9 +320,9 @@ TEST(ServiceApi, RecommendationListeningAndCrashReports) {
     QTemporaryDir dir;
     ASSERT_TRUE(WriteFileBytes(dir.filePath("dump"), "core"));
     service.Set("reportCrashDetailWithDump", Int(4));
-    EXPECT_EQ(reportCrashDetailWithDump(service.Endpoint(), {"a", "b", "c", "d"},
-                                        dir.filePath("dump")),
-              4);
+    EXPECT_EQ(
+        reportCrashDetailWithDump(service.Endpoint(), {"a", "b", "c", "d"}, dir.filePath("dump")),
+        4);
     EXPECT_EQ(service.LastParams().size(), 5);
 }
 

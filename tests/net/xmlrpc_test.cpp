@@ -173,13 +173,13 @@ TEST(XmlRpcResponse, ArraysAndStructsKeepWhatReads) {
     ASSERT_EQ(v.Size(), 2);
     EXPECT_EQ(v[1].AsInt(), 3);
     // A member without a name is skipped; a repeated name keeps the first.
-    ASSERT_TRUE(ParseXmlRpcResponse(
-        Response("<value><struct>"
-                 "<member><value><i4>0</i4></value></member>"
-                 "<member><name>a</name><value><i4>1</i4></value></member>"
-                 "<member><name>a</name><value><i4>2</i4></value></member>"
-                 "</struct></value>"),
-        v));
+    ASSERT_TRUE(
+        ParseXmlRpcResponse(Response("<value><struct>"
+                                     "<member><value><i4>0</i4></value></member>"
+                                     "<member><name>a</name><value><i4>1</i4></value></member>"
+                                     "<member><name>a</name><value><i4>2</i4></value></member>"
+                                     "</struct></value>"),
+                            v));
     ASSERT_EQ(v.Size(), 1);
     EXPECT_EQ(v.Member("a").AsInt(), 1);
 }
@@ -210,8 +210,9 @@ TEST(XmlRpcResponse, FaultsMissingResultsAndHostileDocumentsFail) {
 }
 
 TEST(XmlRpcClient, CallPostsUtf8AndReadsTheAnswer) {
-    CHttpStub stub(
-        [](const StubRequest &, int) { return CHttpStub::Answer("<value><string>é</string></value>"); });
+    CHttpStub stub([](const StubRequest &, int) {
+        return CHttpStub::Answer("<value><string>é</string></value>");
+    });
     CXmlRpcClient client("127.0.0.1", "/s/xmlrpc/tn.s", stub.Port());
     XmlRpcValue params;
     params[0] = QStringLiteral("汉");
