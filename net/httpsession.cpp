@@ -30,7 +30,9 @@ struct Transfer {
     CURL *curl = nullptr;
     CHttpSession::CancelFlag cancel = nullptr;
     QByteArray *response = nullptr;  // memory target, or
-    QFile *file = nullptr;           // file target, or neither (status only)
+    // File target (opened only once a 200 answer arrives, so a failed
+    // request leaves an existing file alone), or neither (status only).
+    QFile *file = nullptr;
     qint64 maxBodyBytes = 0;
     qint64 received = 0;
     // Why the transfer was stopped on purpose; such a stop is never retried.
@@ -38,6 +40,9 @@ struct Transfer {
     bool refused = false;  // wrong status, body too long or the file failed
 
     bool Cancelled() const { return cancel && cancel->load(); }
+    bool FileReady() {
+        return file->isOpen() || file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
 };
 
 size_t OnBody(char *data, size_t size, size_t count, void *user) {
@@ -61,7 +66,8 @@ size_t OnBody(char *data, size_t size, size_t count, void *user) {
     }
     if (t->response) {
         t->response->append(data, static_cast<qsizetype>(bytes));
-    } else if (t->file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
+    } else if (!t->FileReady() ||
+               t->file->write(data, static_cast<qint64>(bytes)) != static_cast<qint64>(bytes)) {
         t->refused = true;
         return 0;
     }
@@ -187,8 +193,6 @@ Outcome PerformOnce(const Exchange &x, const ProxyDefaults &proxy) {
     if (x.target == Target::Memory) {
         t.response = x.response;
     } else if (x.target == Target::File) {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return Outcome::Failed;
         t.file = &file;
     }
     std::unique_ptr<curl_slist, SlistDeleter> headers(x.headers ? HeaderList(*x.headers) : nullptr);
@@ -218,6 +222,9 @@ Outcome PerformOnce(const Exchange &x, const ProxyDefaults &proxy) {
     const CURLcode code = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    // An empty 200 body still makes (or empties) the file.
+    if (t.file && code == CURLE_OK && status == 200 && !t.Cancelled() && !t.FileReady())
+        t.refused = true;
     if (file.isOpen() && !file.flush())
         t.refused = true;
     if (x.target == Target::StatusOnly)
@@ -423,7 +430,13 @@ bool CHttpSession::CacheUrl(const QString &url, const QString &folder,
         *localPath = path;
     if (info.exists())
         return true;
-    return DownloadUrl(url, settings, path, cancel);
+    // Fetched under a temporary name, so that a broken or cancelled download
+    // is never taken for the cached file later.
+    const QString partPath = path + QStringLiteral(".part");
+    if (DownloadUrl(url, settings, partPath, cancel) && QFile::rename(partPath, path))
+        return true;
+    QFile::remove(partPath);
+    return false;
 }
 
 SystemProxySetting CHttpSession::ReadSystemProxy() {

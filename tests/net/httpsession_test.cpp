@@ -283,7 +283,9 @@ TEST(HttpSession, RequestToFileWritesTheBodyAndFailsQuietlyOnAnUnwritablePath) {
     ASSERT_TRUE(CHttpSession::RequestToFile(QuickSettings(), "127.0.0.1", stub.Port(), "/f", false,
                                             {}, {}, path, nullptr));
     EXPECT_EQ(ReadFileBytes(path), "file body");
+    // A failed request leaves the file as it was.
     EXPECT_FALSE(CHttpSession::DownloadUrl(stub.Url("/f"), QuickSettings(), path, nullptr));
+    EXPECT_EQ(ReadFileBytes(path), "file body");
     EXPECT_FALSE(CHttpSession::DownloadUrl(stub.Url("/f"), QuickSettings(),
                                            dir.filePath("missing/out.bin"), nullptr));
 }
@@ -309,7 +311,13 @@ TEST(HttpSession, CacheNames) {
 
 TEST(HttpSession, CacheUrlDownloadsOnceAndRefusesAFolderInTheWay) {
     QTemporaryDir dir;
-    CHttpStub stub([](const StubRequest &, int) { return Ok("picture"); });
+    CHttpStub stub([](const StubRequest &request, int index) {
+        StubReply reply = Ok("picture");
+        // The first fetch of the broken picture stops half-way.
+        if (request.target == "/broken.png" && index == 1)
+            reply.mode = StubReply::Mode::Truncate;
+        return reply;
+    });
     const QString folder = dir.filePath("cache/");
     QString path;
     ASSERT_TRUE(CHttpSession::CacheUrl(stub.Url("/img/p.png?x=1"), folder, QuickSettings(), nullptr,
@@ -321,10 +329,19 @@ TEST(HttpSession, CacheUrlDownloadsOnceAndRefusesAFolderInTheWay) {
         CHttpSession::CacheUrl(stub.Url("/img/p.png"), folder, QuickSettings(), nullptr, &path));
     EXPECT_EQ(stub.RequestCount(), 1);
 
+    // Half a picture is never cached: the next use fetches it again.
+    EXPECT_FALSE(
+        CHttpSession::CacheUrl(stub.Url("/broken.png"), folder, QuickSettings(), nullptr, &path));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"p.png"}));
+    ASSERT_TRUE(
+        CHttpSession::CacheUrl(stub.Url("/broken.png"), folder, QuickSettings(), nullptr, &path));
+    EXPECT_EQ(ReadFileBytes(path), "picture");
+    EXPECT_EQ(stub.RequestCount(), 3);
+
     ASSERT_TRUE(QDir(folder).mkdir("taken.png"));
     EXPECT_FALSE(
         CHttpSession::CacheUrl(stub.Url("/taken.png"), folder, QuickSettings(), nullptr, &path));
     EXPECT_FALSE(
         CHttpSession::CacheUrl(stub.Url("/img/"), folder, QuickSettings(), nullptr, &path));
-    EXPECT_EQ(stub.RequestCount(), 1);
+    EXPECT_EQ(stub.RequestCount(), 3);
 }
