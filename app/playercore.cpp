@@ -4,6 +4,7 @@
 #include "library/entryfactory.h"
 #include "lyrics/lrcindex.h"
 #include "net/downloadbridge.h"
+#include "net/httpsession.h"
 #include "platform/messagebox.h"
 #include "platform/network.h"
 #include "playback/equalizer.h"
@@ -27,6 +28,7 @@ QString CPlayerServices::FindLyric(const QString &, const QString &, const QStri
     return {};
 }
 void CPlayerServices::ReportListening(const QString &, const QString &) {}
+void CPlayerServices::SettingsChanged(const AppConfig &) {}
 QString CPlayerServices::SignedInAccount() const {
     return {};
 }
@@ -133,20 +135,34 @@ bool PlayerCore::Initialize() {
         m_engine->SetMute(true);
     m_queue.SetRepeat(m_config->repeat != 0);
     m_queue.SetRandom(m_config->playMode == 2);
-    ApplyProxySettings();
+    ApplyNetworkSettings();
     return true;
 }
 
-void PlayerCore::ApplyProxySettings() {
-    if (!m_bridge)
-        return;
-    DownloadProxySettings proxy;
-    proxy.mode = m_config->proxyType;
+void PlayerCore::ApplyNetworkSettings() {
+    ProxyDefaults proxy;
+    proxy.type = m_config->proxyType;
     proxy.host = m_config->proxyServer;
     proxy.port = m_config->proxyPort;
     proxy.user = m_config->proxyUser;
     proxy.password = m_config->proxyPass;
-    m_bridge->SetProxySettings(proxy);
+    SetProxyDefaults(proxy);
+    if (m_bridge) {
+        DownloadProxySettings bridgeProxy;
+        bridgeProxy.mode = proxy.type;
+        bridgeProxy.host = proxy.host;
+        bridgeProxy.port = proxy.port;
+        bridgeProxy.user = proxy.user;
+        bridgeProxy.password = proxy.password;
+        m_bridge->SetProxySettings(bridgeProxy);
+    }
+    Services()->SettingsChanged(*m_config);
+}
+
+void PlayerCore::Broadcast(const PlayerEvent &event, bool post) {
+    if (event.type == PlayerEventSettingsChanged)
+        ApplyNetworkSettings();
+    m_hub.Broadcast(event, post);
 }
 
 bool PlayerCore::IsLocallyPlayable(const MusicEntry &entry) {

@@ -65,6 +65,8 @@ public:
     virtual std::vector<std::unique_ptr<MusicEntry>> LookUpEntries(const QString &method,
                                                                    const QStringList &first,
                                                                    const QStringList &second);
+    // The settings were loaded or applied (user-interface thread).
+    virtual void SettingsChanged(const AppConfig &config);
 };
 
 // A request counter: the low word counts up, the high word counts how
@@ -103,11 +105,17 @@ public:
     void RemoveListener(CMusicEventListener *listener) { m_hub.RemoveListener(listener); }
     // See CPlayerEventHub::Broadcast: on the user-interface thread the
     // listeners handle the event before this returns (ticks are posted).
-    void Broadcast(const PlayerEvent &event, bool post = false) { m_hub.Broadcast(event, post); }
+    // Applied settings (PlayerEventSettingsChanged) first reach the network
+    // layer, the download bridge and the services.
+    void Broadcast(const PlayerEvent &event, bool post = false);
 
     // Playback commands.
     bool Initialize();
     bool IsInitialized() const { return m_initialized; }
+    // Hands the configured proxy (mode, host, port, user, password) to the
+    // HTTP layer and the download bridge, and the settings to the services.
+    // Done at Initialize and whenever the settings are applied.
+    void ApplyNetworkSettings();
     bool PlayEntry(MusicEntry *entry);
     void PlayPause();
     void Stop();
@@ -141,9 +149,6 @@ public:
     QString DownloadTargetPath(const MusicEntry &entry) const;
 
     AppConfig &Config() { return *m_config; }
-    // Hands the configured proxy to the downloader (at start and whenever
-    // the settings change).
-    void ApplyProxySettings();
     CPlayerServices *Services() { return m_shared->services.get(); }
     // For workers outside the core, which must keep the services alive.
     std::shared_ptr<CPlayerServices> SharedServices() const { return m_shared->services; }

@@ -1,5 +1,7 @@
 #include "app/qvtunaroapp.h"
 
+#include "app/onlineservices.h"
+
 #include "library/albumstore.h"
 #include "net/downloadbridge.h"
 #include "platform/atomicfile.h"
@@ -178,9 +180,15 @@ bool CQvTunaroApp::InitInstance() {
     config->LoadLogin();
     config->LoadPerUser();
     m_bridge = &CDownloadBridge::Instance();
+    // The service answers download addresses, lyrics, listening reports and
+    // web-command look-ups at the address global.ini names.
+    ServiceEndpoint endpoint;
+    endpoint.host = GlobalIni().serverHost;
+    endpoint.port = GlobalIni().serverPort;
+    auto services = std::make_unique<COnlineServices>(endpoint, config->lrcPath, m_paths.lyricsDir);
     m_core = std::make_unique<PlayerCore>(
         std::move(config), std::make_unique<CDShowPlayerWrapper>(m_bridge, m_paths.installDir),
-        m_bridge, nullptr);
+        m_bridge, nullptr, std::move(services));
     AppConfig &settings = m_core->Config();
 
     m_shell->SetHueAngle(settings.hueAngle);

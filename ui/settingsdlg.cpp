@@ -398,7 +398,7 @@ void CSettingsDlg::Change(const std::function<void()> &store) {
     // A failed save is kept quiet: the exit routine saves again.
     config.SaveShared();
     config.SaveLogin();
-    m_core->ApplyProxySettings();
+    // The broadcast also hands the proxy to the HTTP layer and the downloader.
     m_core->Broadcast(PlayerEvent(PlayerEventSettingsChanged));
     // One change can move others (a lyric look value marks the look as
     // the user's own): every editor shows what is stored now.

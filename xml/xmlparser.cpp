@@ -153,6 +153,13 @@ bool CXmlParser::LoadBytes(const QByteArray &bytes) {
     return Adopt(xmlReadMemory(bytes.constData(), bytes.size(), nullptr, nullptr, kParseOptions));
 }
 
+bool CXmlParser::LoadUtf8(const QByteArray &bytes) {
+    Reset();
+    if (bytes.isEmpty())
+        return false;
+    return Adopt(xmlReadMemory(bytes.constData(), bytes.size(), nullptr, "UTF-8", kParseOptions));
+}
+
 XmlNode CXmlParser::SelectNode(const QString &xpath) const {
     return SelectNode(m_root, xpath);
 }
@@ -180,6 +187,18 @@ XmlNode CXmlParser::GetFirstChild(XmlNode node) {
     return node ? node->children : nullptr;
 }
 
+XmlNode CXmlParser::GetNextSibling(XmlNode node) {
+    return node ? node->next : nullptr;
+}
+
+bool CXmlParser::IsElement(XmlNode node) {
+    return node && node->type == XML_ELEMENT_NODE;
+}
+
+bool CXmlParser::IsElementNamed(XmlNode node, const char *name) {
+    return IsElement(node) && xmlStrEqual(node->name, reinterpret_cast<const xmlChar *>(name));
+}
+
 QString CXmlParser::GetNodeName(XmlNode node) {
     if (!node)
         return {};
@@ -198,6 +217,12 @@ QString CXmlParser::GetNodeName(XmlNode node) {
 QString CXmlParser::GetText(XmlNode node, const QString &defaultValue) {
     if (!node)
         return defaultValue;
+    // An element holding one text node (the usual leaf) is read in place,
+    // without copying the text first.
+    XmlNode only = node->type == XML_ELEMENT_NODE ? node->children : nullptr;
+    if (only && !only->next &&
+        (only->type == XML_TEXT_NODE || only->type == XML_CDATA_SECTION_NODE) && only->content)
+        return FromXmlChar(only->content);
     xmlChar *content = xmlNodeGetContent(node);
     QString text = FromXmlChar(content);
     xmlFree(content);

@@ -51,6 +51,8 @@ public:
     bool LoadXml(const QString &text);
     // Loads bytes as they came (a declared encoding is honoured).
     bool LoadBytes(const QByteArray &bytes);
+    // Loads bytes as UTF-8 whatever the document declares.
+    bool LoadUtf8(const QByteArray &bytes);
 
     XmlNode Root() const { return m_root; }
 
@@ -61,6 +63,14 @@ public:
     XmlNodeListPtr SelectNodes(XmlNode node, const QString &xpath) const;
     static XmlNode GetItem(const XmlNodeListPtr &list, int index);
     static XmlNode GetFirstChild(XmlNode node);
+    // The node after node under the same parent (null at the end), for
+    // walking children without an XPath query per step.
+    static XmlNode GetNextSibling(XmlNode node);
+    // True for an element node (not text, CDATA or a comment).
+    static bool IsElement(XmlNode node);
+    // True for an element called name (UTF-8), without building strings:
+    // for walks over large documents.
+    static bool IsElementNamed(XmlNode node, const char *name);
 
     // Reading.
     static QString GetNodeName(XmlNode node);
