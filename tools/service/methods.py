@@ -5,8 +5,8 @@ request's base URL, and returns the answer value or raises Fault. Answers
 follow the shapes the player's client checks; values the client does not
 check (keys, ids, texts) are this service's own.
 """
+import hashlib
 import os
-import re
 import threading
 import time
 
@@ -83,16 +83,27 @@ class Methods:
     def lyric_file(self, name, author, reference):
         """The path of a lyric by its reference's last element, else by name and author."""
         ref = os.path.basename(reference.split("?")[0]) if reference else ""
-        if ref and os.path.isfile(self.cat.lyric_path(ref)):
-            return self.cat.lyric_path(ref)
+        path = self.lyric_by_file_name(ref) if ref else None
+        if path:
+            return path
         with self.lock:
-            uploaded = self.uploaded_lyrics.get((name.lower(), author.lower()))
+            uploaded = self.uploaded_lyrics.get((name.strip().lower(), author.strip().lower()))
         if uploaded:
             return uploaded
         track = self.cat.find(name, author)
         if track and track["lrc"]:
             return self.cat.lyric_path(track["lrc"])
         return None
+
+    def lyric_by_file_name(self, file_name):
+        """A catalogue lyric, or one uploaded through the lyric upload page."""
+        for path in (self.cat.lyric_path(file_name), self.upload_path(file_name)):
+            if os.path.isfile(path):
+                return path
+        return None
+
+    def upload_path(self, file_name):
+        return os.path.join(self.data_dir, "uploads", os.path.basename(file_name))
 
     def get_lrc_content(self, params, base):
         name, author, reference = expect(params, str, str, str)
@@ -113,15 +124,17 @@ class Methods:
         return found[:limit if limit > 0 else SEARCH_DEFAULT_MAX]
 
     def register_uploaded_lyric(self, name, author, data):
-        folder = os.path.join(self.data_dir, "uploads")
-        os.makedirs(folder, exist_ok=True)
-        safe = re.sub(r'[\\/:*?"<>|\x00-\x1f]', "_", "%s - %s" % (author, name))[:120]
-        path = os.path.join(folder, safe + ".lrc")
-        with open(path, "wb") as f:
+        """Stores an uploaded lyric; returns its file name under /lrc/."""
+        key = (name.strip().lower(), author.strip().lower())
+        file_name = "up-%s.lrc" % hashlib.sha1("\n".join(key).encode()).hexdigest()[:12]
+        path = self.upload_path(file_name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path + ".part", "wb") as f:
             f.write(data)
+        os.replace(path + ".part", path)
         with self.lock:
-            self.uploaded_lyrics[(name.strip().lower(), author.strip().lower())] = path
-        return path
+            self.uploaded_lyrics[key] = path
+        return file_name
 
     # ---- music lists
 

@@ -92,8 +92,8 @@ def live_search(cat, key):
 
 UPLOAD_SCRIPT = """<script>
 function qvLogin(){var x=qvExternal();if(x&&x.DoLogin)x.DoLogin();}
-function qvFeedBack(name,artist,path){var x=qvExternal();
-if(x&&x.FeedBackLrcInfo)x.FeedBackLrcInfo(1,name,artist,path);}
+function qvFeedBack(name,artist,url){var x=qvExternal();
+if(x&&x.FeedBackLrcInfo)x.FeedBackLrcInfo(1,url,name,artist);}
 </script>"""
 
 

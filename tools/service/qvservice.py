@@ -107,6 +107,13 @@ class Service(ThreadingHTTPServer):
             self.calls.append({"method": method, "time": time.time(),
                                "body": body[:LOG_TEXT_MAX].decode("utf-8", "replace")})
 
+    def handle_error(self, request, client_address):
+        # A client that hangs up mid-answer (a time-out, a cancelled download)
+        # is ordinary here, not worth a traceback.
+        if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
     def stop(self):
         self.stopping.set()
         threading.Thread(target=self.shutdown, daemon=True).start()
@@ -251,7 +258,8 @@ class Handler(BaseHTTPRequestHandler):
         if path.startswith("/media/") and path.count("/") == 2:
             return self.send_file(c.media_path(path[7:]), media_type(path))
         if path.startswith("/lrc/") and path.count("/") == 2:
-            return self.send_file(c.lyric_path(path[5:]), "text/plain")
+            lyric = self.server.methods.lyric_by_file_name(path[5:])
+            return self.send_file(lyric or "", "text/plain")
         if path.startswith("/images/") and path.endswith(".png"):
             return self.send_bytes(200, self.album_image(path[8:-4]), "image/png")
         if path.startswith("/update/"):
@@ -357,8 +365,10 @@ class Handler(BaseHTTPRequestHandler):
         name, artist, text = field("musicName"), field("musicArtist"), field("lrc")
         if not name or not text:
             return self.send_html(pages.simple("上传失败", "请填写歌名和歌词。"))
-        path = self.server.methods.register_uploaded_lyric(name, artist, text.encode("utf-8"))
-        self.send_html(pages.lrc_upload_done(name, artist, path))
+        file_name = self.server.methods.register_uploaded_lyric(name, artist,
+                                                                text.encode("utf-8"))
+        self.send_html(pages.lrc_upload_done(name, artist,
+                                             "%s/lrc/%s" % (self.base_url(), file_name)))
 
     def pass_through(self, target):
         if not re.match(r"https?://", target):
