@@ -65,6 +65,8 @@ if [[ "$base" != http://127.0.0.1:*/ ]]; then
   exit 1
 fi
 echo "Online service stand-in at $base (accounts: see README)"
+port=${base##*:}
+port=${port%/}
 
 cat >"$run_dir/global.ini" <<EOF
 ; Written by scripts/run.sh for this run: the local stand-in service.
@@ -72,7 +74,7 @@ cat >"$run_dir/global.ini" <<EOF
 musicHome=${base}music/
 liveLink=${base}live/
 serverHost=127.0.0.1
-serverPort=$(echo "$base" | sed 's|.*:\([0-9]*\)/$|\1|')
+serverPort=$port
 
 [update]
 updateServerLink=${base}update/
