@@ -457,9 +457,16 @@ GlobalSettings ReadGlobalSettings(const QString &path) {
     return s;
 }
 
+QString GlobalIniPath() {
+    // The install folder is read only; a run that talks to another service
+    // (a local stand-in on a port of its own) names its own file instead.
+    const QString chosen = qEnvironmentVariable("QVTUNARO_GLOBAL_INI");
+    return chosen.isEmpty() ? Paths().globalIniPath() : chosen;
+}
+
 const GlobalSettings &GlobalIni() {
     static GlobalSettings settings;
     static std::once_flag once;
-    std::call_once(once, [] { settings = ReadGlobalSettings(Paths().globalIniPath()); });
+    std::call_once(once, [] { settings = ReadGlobalSettings(GlobalIniPath()); });
     return settings;
 }

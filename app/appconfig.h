@@ -194,5 +194,8 @@ struct GlobalSettings {
 
 // Reads global.ini at path; a missing file or key gives the defaults.
 GlobalSettings ReadGlobalSettings(const QString &path);
+// The global.ini this process reads: the file named by the environment
+// variable QVTUNARO_GLOBAL_INI when it is set, else the install folder's.
+QString GlobalIniPath();
 // The settings of the running program's global.ini, read once per process.
 const GlobalSettings &GlobalIni();

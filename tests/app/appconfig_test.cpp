@@ -245,3 +245,14 @@ TEST(GlobalSettingsFile, DefaultsAndValues) {
     EXPECT_EQ(s.serverPort, 80);
     EXPECT_EQ(s.updateServerLink, "http://u.example/up/");
 }
+
+TEST(GlobalSettingsFile, EnvironmentNamesTheFileOfARun) {
+    // scripts/run.sh points the player at its stand-in service this way.
+    const QByteArray saved = qgetenv("QVTUNARO_GLOBAL_INI");
+    qputenv("QVTUNARO_GLOBAL_INI", "/run/qv/global.ini");
+    EXPECT_EQ(GlobalIniPath(), "/run/qv/global.ini");
+    qunsetenv("QVTUNARO_GLOBAL_INI");
+    EXPECT_EQ(GlobalIniPath(), Paths().globalIniPath());
+    if (!saved.isEmpty())
+        qputenv("QVTUNARO_GLOBAL_INI", saved);
+}
