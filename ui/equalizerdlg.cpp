@@ -6,6 +6,7 @@
 #include "skin/stylebutton.h"
 #include "skin/styleslider.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,6 +31,7 @@ private:
 namespace {
 
 constexpr float kMaxGainDb = 12.0f;
+constexpr int kKeyPageTenths = 10;
 
 // Labels of layout 187 that only show the skin's text.
 const char *const kLabelIds[] = {"eqTop", "eqZero", "eqBottom"};
@@ -147,7 +149,7 @@ CEqualizerDlg::CEqualizerDlg(PlayerCore *core, QWidget *parentWindow)
         m_labels.emplace_back(BandLabelId(b), new CStyleButton(this));
         auto *slider = new CStyleSlider(this);
         slider->SetMessageTarget(m_target, b);
-        slider->SetPageStep(10);
+        slider->installEventFilter(this);
         m_sliders[size_t(b)] = slider;
     }
     connect(m_close, &CStyleButton::clicked, this, [this] {
@@ -218,13 +220,15 @@ QString CEqualizerDlg::PresetCaption(int eqStyle) {
 
 std::vector<MenuItemInfo> CEqualizerDlg::PresetMenuItems() const {
     const auto &presets = EqPresets();
-    const int current = m_core ? m_core->Config().eqStyle : 0;
+    const int count = static_cast<int>(presets.size());
+    const int style = m_core ? m_core->Config().eqStyle : 0;
+    const int current = style > 0 && style < count ? style : 0;
     std::vector<MenuItemInfo> items;
-    for (int i = 0; i < static_cast<int>(presets.size()); ++i) {
+    for (int i = 0; i < count; ++i) {
         MenuItemInfo item;
         item.text = QString::fromUtf8(presets[size_t(i)].name);
         item.id = kPresetMenuBase + i;
-        item.checked = i == current || (i == 0 && (current <= 0 || current >= int(presets.size())));
+        item.checked = i == current;
         items.push_back(item);
         if (i == 0) {
             MenuItemInfo separator;
@@ -296,6 +300,37 @@ void CEqualizerDlg::PushToEngine(bool resetLimiter) {
     if (resetLimiter)
         eq->ResetLimiter();
     eq->SetEnabled(config.eqEnable != 0);
+}
+
+// A band slider's positions grow downwards (the top is +12 dB), so its
+// arrow and page keys are taken here: up raises the gain, down lowers it.
+bool CEqualizerDlg::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress)
+        return CAbstractMusicEventDialog::eventFilter(watched, event);
+    const auto band = std::find(m_sliders.begin(), m_sliders.end(), watched);
+    if (band == m_sliders.end())
+        return CAbstractMusicEventDialog::eventFilter(watched, event);
+    int tenths = 0;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+            tenths = 1;
+            break;
+        case Qt::Key_Down:
+            tenths = -1;
+            break;
+        case Qt::Key_PageUp:
+            tenths = kKeyPageTenths;
+            break;
+        case Qt::Key_PageDown:
+            tenths = -kKeyPageTenths;
+            break;
+        default:
+            return CAbstractMusicEventDialog::eventFilter(watched, event);
+    }
+    CStyleSlider *slider = *band;
+    slider->SetPosition(slider->Position() - tenths);
+    MoveBand(static_cast<int>(band - m_sliders.begin()), slider->Position());
+    return true;
 }
 
 void CEqualizerDlg::OnSliderMessage(int band, int position) {

@@ -98,6 +98,9 @@ signals:
     // The user closed the window with its close button.
     void closed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     class Target;
     void OnSliderMessage(int band, int position);

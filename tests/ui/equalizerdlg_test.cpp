@@ -6,6 +6,7 @@
 #include "ui/equalizerdlg.h"
 #include "ui/maincommands.h"
 #include "ui/qvtunarodlg.h"
+#include "ui/skincolourdlg.h"
 
 #include "app/playercore.h"
 #include "playback/dshowplayerwrapper.h"
@@ -136,7 +137,7 @@ TEST_F(EqualizerWindowTest, AHandMovedSliderMakesTheSettingCustomAndTurnsItOn) {
     m_window->ChoosePreset(PresetIndex("自定义"));
     std::array<float, kEqBands> gains = Config().eqValues;
     CStyleSlider *slider = m_window->BandSlider(3);
-    // Keys go through the slider's own messages: Home is the top, +12 dB.
+    // Home goes through the slider's own message: the top, +12 dB.
     PressKey(slider, Qt::Key_Home);
     ASSERT_TRUE(WaitFor([&] { return Config().eqEnable == 1; }, 10000));
     gains[3] = 12.0f;
@@ -144,14 +145,18 @@ TEST_F(EqualizerWindowTest, AHandMovedSliderMakesTheSettingCustomAndTurnsItOn) {
     EXPECT_EQ(Config().eqStyle, 0);
     EXPECT_TRUE(m_window->PresetLink()->Caption().contains(QStringLiteral("自定义")));
 
-    // From a preset: one step down changes that band by 0.1 dB only, and
-    // the preset becomes custom; the curve passes through the new gain.
+    // From a preset: a step down changes that band by 0.1 dB only, and the
+    // preset becomes custom; the curve passes through the new gain. Up
+    // raises the gain although the slider's positions grow downwards.
     m_window->ChoosePreset(PresetIndex("摇滚"));
     gains = Config().eqValues;
     slider = m_window->BandSlider(6);
-    PressKey(slider, Qt::Key_Up);  // the position grows downwards
-    ASSERT_TRUE(WaitFor([&] { return Config().eqStyle == 0; }, 10000));
+    PressKey(slider, Qt::Key_Down);
+    EXPECT_EQ(Config().eqStyle, 0);
     gains[6] = -0.1f;
+    ExpectEverywhere(gains, true);
+    PressKey(m_window->BandSlider(8), Qt::Key_PageUp);
+    gains[8] = 7.6f;
     ExpectEverywhere(gains, true);
     EXPECT_EQ(m_window->Curve()->BandPoints()[6].y(), m_window->Curve()->YOf(-0.1f));
     EXPECT_LT(m_window->Curve()->BandPoints()[6].y(), m_window->Curve()->YOf(-12.0f));
@@ -207,9 +212,15 @@ TEST_F(EqualizerWindowTest, TheMainWindowOpensItAndTakesItToTheTrayAndBack) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_LE((window->geometry().center() - main.geometry().center()).manhattanLength(), 2);
 
-    Config().transparent = 179;
-    main.OnPlayTick();
-    EXPECT_NEAR(window->windowOpacity(), 179 / 255.0, 0.01);
+    // The skin-and-colour window's transparency reaches the whole group at
+    // once.
+    main.OnCommand(kMenuSkinAndColour);
+    ASSERT_TRUE(main.SkinColourWindow());
+    EXPECT_TRUE(main.SkinColourWindow()->isVisible());
+    main.SkinColourWindow()->SetTransparencyPercent(30);
+    EXPECT_EQ(Config().transparent, 179);
+    for (const QWidget *shown : {static_cast<QWidget *>(&main), static_cast<QWidget *>(window)})
+        EXPECT_NEAR(shown->windowOpacity(), 179 / 255.0, 0.01);
 
     main.MinimiseToTray();
     EXPECT_FALSE(window->isVisible());
