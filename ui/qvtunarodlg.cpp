@@ -20,6 +20,7 @@
 #include "ui/closereminddlg.h"
 #include "ui/commandtable.h"
 #include "ui/desktoplrcdlg.h"
+#include "ui/equalizerdlg.h"
 #include "ui/hotkeylistener.h"
 #include "ui/livedlg.h"
 #include "ui/lyricdlg.h"
@@ -31,6 +32,7 @@
 #include "ui/playlistdlg.h"
 #include "ui/playtimecomponent.h"
 #include "ui/settingsdlg.h"
+#include "ui/skincolourdlg.h"
 #include "ui/traylistener.h"
 #include "ui/windowrects.h"
 
@@ -325,6 +327,7 @@ void CQvTunaroDlg::ApplySatellites() {
     SetWindowShown(m_lyric.get(), main && config.showLrc && !config.deskLrcMode);
     ApplyDesktopLyrics();
     SetWindowShown(m_live.get(), main && config.showLive && !m_liveDue);
+    SetWindowShown(m_equalizer.get(), main && m_equalizerOpen);
 }
 
 // A window shown for the first time without a saved place sits beside the
@@ -489,8 +492,8 @@ void CQvTunaroDlg::HideAll() {
 
 std::vector<QWidget *> CQvTunaroDlg::GroupSatellites() const {
     std::vector<QWidget *> windows;
-    for (QWidget *window :
-         std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(), m_live.get()})
+    for (QWidget *window : std::initializer_list<QWidget *>{m_playList.get(), m_lyric.get(),
+                                                            m_live.get(), m_equalizer.get()})
         if (window)
             windows.push_back(window);
     return windows;
@@ -542,6 +545,46 @@ bool CQvTunaroDlg::BuildMiniPlayer() {
     m_mini = std::move(mini);
     ApplyOnTop();
     return true;
+}
+
+void CQvTunaroDlg::CentreOverThis(QWidget *window) const {
+    const QRect over = geometry();
+    window->move(over.left() + (over.width() - window->width()) / 2,
+                 over.top() + (over.height() - window->height()) / 2);
+}
+
+// The equaliser window is made on first use, centred over the main window;
+// it then keeps its place, follows the docked windows' transparency and
+// goes to the tray and comes back with them.
+void CQvTunaroDlg::ShowEqualizer() {
+    if (!m_equalizer) {
+        auto window = std::make_unique<CEqualizerDlg>(m_core, this);
+        if (!window->Init())
+            return;
+        connect(window.get(), &CEqualizerDlg::closed, this, [this] { m_equalizerOpen = false; });
+        CentreOverThis(window.get());
+        m_equalizer = std::move(window);
+    }
+    m_equalizerOpen = true;
+    m_equalizer->Reflect();
+    SetWindowShown(m_equalizer.get(), true);
+    m_equalizer->raise();
+    m_equalizer->activateWindow();
+}
+
+void CQvTunaroDlg::ShowSkinColour() {
+    if (!m_skinColour) {
+        auto window = std::make_unique<CSkinColourDlg>(m_core, this);
+        if (!window->Init())
+            return;
+        window->SetTransparencyHandler([this] { ApplyOpacity(); });
+        CentreOverThis(window.get());
+        m_skinColour = std::move(window);
+    }
+    m_skinColour->Reflect();
+    m_skinColour->show();
+    m_skinColour->raise();
+    m_skinColour->activateWindow();
 }
 
 void CQvTunaroDlg::SetMiniMode(bool on) {
@@ -820,8 +863,9 @@ void CQvTunaroDlg::AddWindowCommands() {
                                 [this] { OnTrayClick(QDateTime::currentSecsSinceEpoch()); }));
 }
 
-// The look: visualiser, transparency, and the windows of the settings,
-// which are not part of the player yet (shown disabled).
+// The look: visualiser, transparency, the equaliser and skin-and-colour
+// windows, and the settings and sign-in windows, which are not part of the
+// player yet (shown disabled).
 void CQvTunaroDlg::AddSettingCommands() {
     AppConfig &config = m_core->Config();
     const std::pair<int, std::pair<int, const char *>> effects[] = {
@@ -845,8 +889,10 @@ void CQvTunaroDlg::AddSettingCommands() {
         preset.checked = [&config, alpha] { return config.transparent == alpha; };
         m_commands->Add(preset);
     }
-    m_commands->Add(MakeCommand(kMenuSkinAndColour, QStringLiteral("皮肤与颜色..."), nullptr));
-    m_commands->Add(MakeCommand(kMenuEqualiser, QStringLiteral("均衡器..."), nullptr));
+    m_commands->Add(MakeCommand(kMenuSkinAndColour, QStringLiteral("皮肤与颜色..."),
+                                [this] { ShowSkinColour(); }));
+    m_commands->Add(
+        MakeCommand(kMenuEqualiser, QStringLiteral("均衡器..."), [this] { ShowEqualizer(); }));
     m_commands->Add(MakeCommand(kMenuOptions, QStringLiteral("选项..."),
                                 [this] { ShowSettings(kSettingsGeneral); }));
     m_commands->Add(MakeCommand(kMenuSignIn, QStringLiteral("登录..."), nullptr));

@@ -50,6 +50,8 @@ class CQvDesktopLrcDlg;
 class CPlayListDlg;
 class CLiveDlg;
 class CMiniPlayerDlg;
+class CEqualizerDlg;
+class CSkinColourDlg;
 class CStyleDropTarget;
 struct CSkinInfo;
 
@@ -183,6 +185,9 @@ public:
     CPlayListDlg *PlayListWindow() const { return m_playList.get(); }
     CLiveDlg *LiveWindow() const { return m_live.get(); }
     CMiniPlayerDlg *MiniPlayer() const { return m_mini.get(); }
+    // Null until first opened from the menu.
+    CEqualizerDlg *EqualizerWindow() const { return m_equalizer.get(); }
+    CSkinColourDlg *SkinColourWindow() const { return m_skinColour.get(); }
     bool LiveWindowDue() const { return m_liveDue; }
     bool LiveTimerActive() const { return m_liveTimer.isActive(); }
     CStyleSlider *PositionSlider() const { return m_positionSlider; }
@@ -240,6 +245,9 @@ private:
     void AddProgramCommands();
     void StartListeners();
     bool BuildMiniPlayer();
+    void ShowEqualizer();
+    void ShowSkinColour();
+    void CentreOverThis(QWidget *window) const;
     void ReflectPlayButtons();
     QString CurrentDisplayName() const;
     void UpdateTrackFacts();
@@ -284,6 +292,11 @@ private:
     std::unique_ptr<CMiniPlayerDlg> m_mini;
     std::unique_ptr<CSettingsDlg> m_settings;
     ShellIntegrationHooks m_shellHooks;
+    std::unique_ptr<CEqualizerDlg> m_equalizer;
+    std::unique_ptr<CSkinColourDlg> m_skinColour;
+    // The equaliser window was opened and not closed: it comes back with
+    // the main window.
+    bool m_equalizerOpen = false;
     // Windows shown at least once (their rectangles are worth saving) and
     // the ones that still need their first placement beside this window.
     std::set<const QWidget *> m_everShown;

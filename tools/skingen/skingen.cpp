@@ -538,7 +538,6 @@ public:
             return image;
         };
         Image("vslider_channel", track(m_p.c("line")));
-        Image("vslider_active", track(m_p.c("accent")));
         auto pill = [&](const QColor &fill) {
             QImage image = Canvas(14, 8);
             QPainter p(&image);
