@@ -78,8 +78,8 @@ void CEqCurveView::SetGains(const std::array<float, kEqBands> &gains, bool enabl
 
 int CEqCurveView::YOf(float dB) const {
     // Two pixels of room keep the line whole at the ends of the range.
-    const double clamped = std::clamp(static_cast<double>(dB), -double(kMaxGainDb),
-                                      double(kMaxGainDb));
+    const double clamped =
+        std::clamp(static_cast<double>(dB), -double(kMaxGainDb), double(kMaxGainDb));
     const double span = std::max(1, height() - 5);
     return 2 + static_cast<int>(std::lround((kMaxGainDb - clamped) / (2 * kMaxGainDb) * span));
 }
@@ -88,9 +88,8 @@ std::vector<QPointF> CEqCurveView::BandPoints() const {
     std::vector<QPointF> points;
     // Without columns the bands spread evenly over the width.
     for (int b = 0; b < kEqBands; ++b) {
-        const double x = b < static_cast<int>(m_columns.size())
-                             ? m_columns[size_t(b)]
-                             : (b + 0.5) * width() / kEqBands;
+        const double x = b < static_cast<int>(m_columns.size()) ? m_columns[size_t(b)]
+                                                                : (b + 0.5) * width() / kEqBands;
         points.emplace_back(x, YOf(m_gains[size_t(b)]));
     }
     return points;
@@ -157,8 +156,7 @@ CEqualizerDlg::CEqualizerDlg(PlayerCore *core, QWidget *parentWindow)
         emit closed();
     });
     // The switch is a checkbox: its click has set the check already.
-    connect(m_enable, &CStyleButton::clicked, this,
-            [this] { SetEnabled(m_enable->IsChecked()); });
+    connect(m_enable, &CStyleButton::clicked, this, [this] { SetEnabled(m_enable->IsChecked()); });
     connect(m_preset, &CStyleButton::clicked, this, &CEqualizerDlg::ShowPresetMenu);
 }
 
@@ -269,8 +267,7 @@ void CEqualizerDlg::MoveBand(int band, int sliderPosition) {
     float &stored = config.eqValues[size_t(band)];
     // A slider left where the configuration has it (a preset gain beyond
     // the range shows at the end) changes nothing.
-    if (SliderPositionOf(stored) == std::clamp(sliderPosition, 0, kSliderSteps) &&
-        config.eqEnable)
+    if (SliderPositionOf(stored) == std::clamp(sliderPosition, 0, kSliderSteps) && config.eqEnable)
         return;
     stored = gain;
     config.eqStyle = 0;

@@ -58,7 +58,7 @@ class CEqualizerDlg : public CAbstractMusicEventDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kSliderSteps = 240;  // 0.1 dB each, top = +12 dB
+    static constexpr int kSliderSteps = 240;   // 0.1 dB each, top = +12 dB
     static constexpr int kPresetMenuBase = 1;  // menu id of preset index 0
 
     // core outlives the window.

@@ -32,8 +32,8 @@ enum SliderId { kHueSliderId = 1, kTransparencySliderId = 2 };
 constexpr int kMaxHue = 359;
 
 // Buttons and labels of layout 196.
-const char *const kControlIds[] = {"title",             "close",           "hueLabel", "hueValue",
-                                   "transparencyLabel", "transparencyValue", "hueReset"};
+const char *const kControlIds[] = {
+    "title", "close", "hueLabel", "hueValue", "transparencyLabel", "transparencyValue", "hueReset"};
 
 }  // namespace
 

@@ -68,8 +68,9 @@ const Window kWindows[] = {
     {187,
      {"close", "eqEnable", "eqPreset", "eqCurve", "eqSlider0", "eqSlider1", "eqSlider2",
       "eqSlider3", "eqSlider4", "eqSlider5", "eqSlider6", "eqSlider7", "eqSlider8", "eqSlider9"}},
-    {196, {"close", "hueSlider", "hueStrip", "hueValue", "transparencySlider", "transparencyValue",
-           "hueReset"}},
+    {196,
+     {"close", "hueSlider", "hueStrip", "hueValue", "transparencySlider", "transparencyValue",
+      "hueReset"}},
     {189, {"close", "okButton", "cancelButton"}},
 };
 

@@ -3,8 +3,8 @@
 // 0 gives the untinted skin back exactly, and the transparency slider
 // stores the alpha of the transparency menu's steps and asks for it to be
 // applied.
-#include "ui/equalizerdlg.h"
 #include "ui/skincolourdlg.h"
+#include "ui/equalizerdlg.h"
 
 #include "app/playercore.h"
 #include "skin/hue.h"
