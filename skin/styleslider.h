@@ -15,6 +15,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 struct CSkinImage;
 
 // The mapping between positions and pixels along the slider's axis. The
@@ -119,4 +121,23 @@ private:
     CSkinImage *m_thumbHoverImage = nullptr;
     CSkinImage *m_thumbDown = nullptr;
     CSkinImage *m_thumbDisabled = nullptr;
+};
+
+// A message target that hands the slider messages it gets (WM_SLIDER_MOVING
+// and WM_SLIDER_CHANGED) to one function, for windows that only listen to
+// their sliders. Owned by its parent.
+class CSliderMessageTarget : public CMessageTarget {
+public:
+    using Handler = std::function<void(int sliderId, int position)>;
+    CSliderMessageTarget(QObject *parent, Handler handler)
+        : CMessageTarget(parent), m_handler(std::move(handler)) {}
+    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
+                                  std::intptr_t lParam) override {
+        if ((message == WM_SLIDER_MOVING || message == WM_SLIDER_CHANGED) && m_handler)
+            m_handler(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    }
+
+private:
+    Handler m_handler;
 };

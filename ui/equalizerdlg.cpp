@@ -13,21 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Forwards the sliders' messages to the window.
-class CEqualizerDlg::Target : public CMessageTarget {
-public:
-    explicit Target(CEqualizerDlg *dialog) : CMessageTarget(dialog), m_dialog(dialog) {}
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
-                                  std::intptr_t lParam) override {
-        if (message == WM_SLIDER_MOVING || message == WM_SLIDER_CHANGED)
-            m_dialog->OnSliderMessage(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    }
-
-private:
-    CEqualizerDlg *m_dialog;
-};
-
 namespace {
 
 constexpr float kMaxGainDb = 12.0f;
@@ -135,7 +120,8 @@ void CEqCurveView::paintEvent(QPaintEvent *) {
 CEqualizerDlg::CEqualizerDlg(PlayerCore *core, QWidget *parentWindow)
     : CAbstractMusicEventDialog(187, parentWindow),
       m_core(core),
-      m_target(new Target(this)),
+      m_target(new CSliderMessageTarget(
+          this, [this](int band, int position) { OnSliderMessage(band, position); })),
       m_title(new CStyleButton(this)),
       m_close(new CStyleButton(this)),
       m_enable(new CStyleButton(this)),

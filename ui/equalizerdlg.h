@@ -23,6 +23,7 @@
 
 class PlayerCore;
 class CStyleButton;
+class CSliderMessageTarget;
 class CStyleSlider;
 
 // The curve through the band gains: x of each band (the centres of the
@@ -102,13 +103,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    class Target;
     void OnSliderMessage(int band, int position);
     void ShowPresetMenu();
     void PushToEngine(bool resetLimiter);
 
     PlayerCore *m_core;
-    Target *m_target;
+    CSliderMessageTarget *m_target;
     CStyleButton *m_title;
     CStyleButton *m_close;
     CStyleButton *m_enable;

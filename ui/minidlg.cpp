@@ -244,26 +244,14 @@ void CMiniPlayerDlg::UpdateTicker(double position) {
 
 // ---- CMiniPlayerVolumeDlg
 
-class CMiniPlayerVolumeDlg::Target : public CMessageTarget {
-public:
-    explicit Target(CMiniPlayerVolumeDlg *dialog) : CMessageTarget(dialog), m_dialog(dialog) {}
-
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
-                                  std::intptr_t lParam) override {
-        const bool moved = message == WM_SLIDER_MOVING || message == WM_SLIDER_CHANGED;
-        if (moved && wParam == kVolumeSliderId && m_dialog->m_onVolume)
-            m_dialog->m_onVolume(int(lParam));
-        return 0;
-    }
-
-private:
-    CMiniPlayerVolumeDlg *m_dialog;
-};
-
 CMiniPlayerVolumeDlg::CMiniPlayerVolumeDlg(PlayerCore *core, QWidget *parentWindow)
     : CAbstractMusicEventDialog(kVolumeLayout, parentWindow),
       m_core(core),
-      m_target(new Target(this)),
+      m_target(new CSliderMessageTarget(this,
+                                        [this](int id, int position) {
+                                            if (id == kVolumeSliderId && m_onVolume)
+                                                m_onVolume(position);
+                                        })),
       m_slider(new CStyleSlider(this)) {
     setWindowTitle(QStringLiteral("音量"));
     m_slider->SetMessageTarget(m_target, kVolumeSliderId);

@@ -27,6 +27,7 @@ class CLrcDocument;
 class CMiniPlayListDlg;
 class CMiniPlayerVolumeDlg;
 class CMiniTicker;
+class CSliderMessageTarget;
 class CStyleSlider;
 class PlayerCore;
 
@@ -122,9 +123,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    class Target;
     PlayerCore *m_core;
-    Target *m_target;
+    CSliderMessageTarget *m_target;
     CStyleSlider *m_slider;
     std::function<void(int)> m_onVolume;
 };

@@ -11,21 +11,6 @@
 
 #include <algorithm>
 
-// Forwards the sliders' messages to the window.
-class CSkinColourDlg::Target : public CMessageTarget {
-public:
-    explicit Target(CSkinColourDlg *dialog) : CMessageTarget(dialog), m_dialog(dialog) {}
-    std::intptr_t OnWindowMessage(int message, std::intptr_t wParam,
-                                  std::intptr_t lParam) override {
-        if (message == WM_SLIDER_MOVING || message == WM_SLIDER_CHANGED)
-            m_dialog->OnSliderMessage(static_cast<int>(wParam), static_cast<int>(lParam));
-        return 0;
-    }
-
-private:
-    CSkinColourDlg *m_dialog;
-};
-
 namespace {
 
 enum SliderId { kHueSliderId = 1, kTransparencySliderId = 2 };
@@ -63,7 +48,8 @@ void CHueStrip::paintEvent(QPaintEvent *) {
 CSkinColourDlg::CSkinColourDlg(PlayerCore *core, QWidget *parentWindow)
     : CAbstractMusicEventDialog(196, parentWindow),
       m_core(core),
-      m_target(new Target(this)),
+      m_target(new CSliderMessageTarget(
+          this, [this](int id, int position) { OnSliderMessage(id, position); })),
       m_hue(new CStyleSlider(this)),
       m_transparency(new CStyleSlider(this)),
       m_strip(new CHueStrip(this)) {

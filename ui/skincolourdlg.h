@@ -17,6 +17,7 @@
 
 class PlayerCore;
 class CStyleButton;
+class CSliderMessageTarget;
 class CStyleSlider;
 
 // A strip under the hue slider: the skin's accent colour turned by every
@@ -73,11 +74,10 @@ public:
     void ArrangeComponents(bool first, bool restyle) override;
 
 private:
-    class Target;
     void OnSliderMessage(int sliderId, int position);
 
     PlayerCore *m_core;
-    Target *m_target;
+    CSliderMessageTarget *m_target;
     std::vector<std::pair<QString, CStyleButton *>> m_controls;
     CStyleSlider *m_hue;
     CStyleSlider *m_transparency;

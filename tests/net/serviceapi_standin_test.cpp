@@ -78,8 +78,8 @@ TEST_F(StandInService, ASessionBrowsesSignsInAndFetchesWhatItPlays) {
                                         [](const ServiceMusic &m) { return !m.lrc.isEmpty(); });
     ASSERT_NE(withLyric, page.end());
     QByteArray lyric;
-    ASSERT_TRUE(getLrcContent(m_endpoint, withLyric->name, withLyric->author, withLyric->lrc,
-                              &lyric));
+    ASSERT_TRUE(
+        getLrcContent(m_endpoint, withLyric->name, withLyric->author, withLyric->lrc, &lyric));
     EXPECT_TRUE(lyric.contains("[0")) << lyric.left(200).constData();
     P2spUrls urls;
     ASSERT_TRUE(getMusicP2SPUrl(m_endpoint, page.front().author, page.front().name, &urls));
@@ -88,13 +88,13 @@ TEST_F(StandInService, ASessionBrowsesSignsInAndFetchesWhatItPlays) {
     // Sign-in: the right password gives the account's key, a wrong one is
     // refused.
     QStringList answer;
-    ASSERT_TRUE(checkUserPassword(m_endpoint, QStringLiteral("demo"), QStringLiteral("demo1234"),
-                                  &answer));
+    ASSERT_TRUE(
+        checkUserPassword(m_endpoint, QStringLiteral("demo"), QStringLiteral("demo1234"), &answer));
     EXPECT_GE(answer.size(), 3) << answer.join('|').toStdString();
     answer.clear();
-    EXPECT_FALSE(checkUserPassword(m_endpoint, QStringLiteral("demo"), QStringLiteral("wrong"),
-                                   &answer) &&
-                 answer.size() >= 3);
+    EXPECT_FALSE(
+        checkUserPassword(m_endpoint, QStringLiteral("demo"), QStringLiteral("wrong"), &answer) &&
+        answer.size() >= 3);
 }
 
 TEST_F(StandInService, MalformedOrFaultyAnswersFailTheCall) {
