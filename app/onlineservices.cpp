@@ -45,7 +45,7 @@ QString COnlineServices::FindLyric(const QString &name, const QString &author,
         std::lock_guard<std::mutex> lock(m_lock);
         folder = m_lyricFolder;
     }
-    const QString path = MakeLyricPath(folder, author, name, m_defaultLyricFolder);
+    QString path = MakeLyricPath(folder, author, name, m_defaultLyricFolder);
     if (path.isEmpty() || !WriteFileAtomically(path, lrc))
         return {};
     MusicEntry track;

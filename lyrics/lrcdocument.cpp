@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-6;
 // Far more than any lyric: a larger file is not one.
-constexpr qint64 kMaxLyricBytes = 4 * 1024 * 1024;
+constexpr qint64 kMaxLyricBytes = qint64{4} * 1024 * 1024;
 // A last word whose end nothing marks (the last line, or a next line that
 // starts no later) is swept over this long.
 constexpr double kLastWordSeconds = 1.0;
@@ -93,7 +93,7 @@ QString FormatTime(double time) {
         time = 0;
     const int minutes = static_cast<int>(time / 60);
     const int seconds = static_cast<int>(time - minutes * 60.0);
-    const int hundredths = static_cast<int>((time - std::trunc(time)) * 100 + 0.5) % 100;
+    const int hundredths = static_cast<int>(std::lround((time - std::trunc(time)) * 100)) % 100;
     return QString::asprintf("%02d:%02d.%02d", minutes, seconds, hundredths);
 }
 

@@ -191,8 +191,8 @@ int CEqualizerDlg::SliderPositionOf(float dB) {
 
 float CEqualizerDlg::GainAt(int sliderPosition) {
     // From whole tenths, so that -0.1 is the float nearest to it.
-    return static_cast<float>(kSliderSteps / 2 - std::clamp(sliderPosition, 0, kSliderSteps)) /
-           10.0f;
+    const int tenths = kSliderSteps / 2 - std::clamp(sliderPosition, 0, kSliderSteps);
+    return static_cast<float>(tenths) / 10.0f;
 }
 
 QString CEqualizerDlg::PresetCaption(int eqStyle) {

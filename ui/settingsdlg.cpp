@@ -117,8 +117,8 @@ public:
             key, label, [this, field] { return m_config.*field != 0; },
             [this, field](bool on) { m_config.*field = on ? 1 : 0; }, invert);
     }
-    QCheckBox *Check(const char *key, const char *label, std::function<bool()> get,
-                     std::function<void(bool)> set, bool invert = false) {
+    QCheckBox *Check(const char *key, const char *label, const std::function<bool()> &get,
+                     const std::function<void(bool)> &set, bool invert = false) {
         auto *box = new QCheckBox(QString::fromUtf8(label));
         m_form->addRow(box);
         m_dlg.AddBinding(QString::fromLatin1(key), m_page, box,
@@ -135,8 +135,8 @@ public:
             key, label, [this, field] { return m_config.*field; },
             [this, field](int v) { m_config.*field = v; }, min, max, suffix);
     }
-    QSpinBox *Spin(const char *key, const char *label, std::function<int()> get,
-                   std::function<void(int)> set, int min, int max, const char *suffix = "") {
+    QSpinBox *Spin(const char *key, const char *label, const std::function<int()> &get,
+                   const std::function<void(int)> &set, int min, int max, const char *suffix = "") {
         auto *spin = new QSpinBox;
         spin->setRange(min, max);
         spin->setSuffix(QString::fromUtf8(suffix));
@@ -151,8 +151,9 @@ public:
 
     // A choice among values, each shown with its text.
     QComboBox *Choice(const char *key, const char *label,
-                      std::vector<std::pair<const char *, QVariant>> options,
-                      std::function<QVariant()> get, std::function<void(const QVariant &)> set) {
+                      const std::vector<std::pair<const char *, QVariant>> &options,
+                      const std::function<QVariant()> &get,
+                      const std::function<void(const QVariant &)> &set) {
         auto *combo = new QComboBox;
         for (const auto &[text, value] : options)
             combo->addItem(QString::fromUtf8(text), value);
@@ -167,9 +168,9 @@ public:
         return combo;
     }
     QComboBox *Choice(const char *key, const char *label, int AppConfig::*field,
-                      std::vector<std::pair<const char *, QVariant>> options) {
+                      const std::vector<std::pair<const char *, QVariant>> &options) {
         return Choice(
-            key, label, std::move(options), [this, field] { return QVariant(m_config.*field); },
+            key, label, options, [this, field] { return QVariant(m_config.*field); },
             [this, field](const QVariant &v) { m_config.*field = v.toInt(); });
     }
 
@@ -227,8 +228,8 @@ public:
 
     // A font face: any installed family, or a name typed in (kept as typed,
     // so a face this system lacks survives a visit to the page).
-    QComboBox *Face(const char *key, const char *label, std::function<QString()> get,
-                    std::function<void(const QString &)> set) {
+    QComboBox *Face(const char *key, const char *label, const std::function<QString()> &get,
+                    const std::function<void(const QString &)> &set) {
         auto *combo = new QComboBox;
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -246,8 +247,8 @@ public:
         return combo;
     }
 
-    void Colour(const char *key, const char *label, std::function<int()> get,
-                std::function<void(int)> set) {
+    void Colour(const char *key, const char *label, const std::function<int()> &get,
+                const std::function<void(int)> &set) {
         auto *button = new CColourButton;
         m_form->addRow(QString::fromUtf8(label), button);
         m_dlg.AddBinding(QString::fromLatin1(key), m_page, button,
@@ -596,9 +597,9 @@ void CSettingsDlg::BuildSkinPage() {
     PageBuilder &b = NewPage(kSettingsSkin);
     AppConfig &c = b.Config();
     b.Group("皮肤");
-    std::vector<std::pair<const char *, QVariant>> none;
+    const std::vector<std::pair<const char *, QVariant>> none;
     QComboBox *skins = b.Choice(
-        "skin", "当前皮肤", std::move(none), [&c] { return QVariant(c.skin); },
+        "skin", "当前皮肤", none, [&c] { return QVariant(c.skin); },
         [this](const QVariant &v) {
             const int index = m_hooks.skinNames.indexOf(v.toString());
             if (m_hooks.switchSkin && index >= 0)
@@ -612,8 +613,8 @@ void CSettingsDlg::BuildSkinPage() {
     skins->setEnabled(m_hooks.switchSkin && !m_hooks.skinNames.isEmpty());
     b.Group("外观");
     auto slider = [&](const char *key, const char *label, int min, int max,
-                      std::function<int()> get, std::function<void(int)> set,
-                      std::function<QString(int)> show) {
+                      const std::function<int()> &get, const std::function<void(int)> &set,
+                      const std::function<QString(int)> &show) {
         auto *row = new QHBoxLayout;
         auto *bar = new QSlider(Qt::Horizontal);
         auto *value = new QLabel;

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -106,7 +107,7 @@ int CSkinColourDlg::AlphaOfPercent(int percent) {
 
 int CSkinColourDlg::PercentOfAlpha(int alpha) {
     const double percent = (255 - std::clamp(alpha, 0, 255)) * 100.0 / 255;
-    return std::clamp(static_cast<int>(percent + 0.5), 0, kMaxTransparencyPercent);
+    return std::clamp(static_cast<int>(std::lround(percent)), 0, kMaxTransparencyPercent);
 }
 
 void CSkinColourDlg::SetHueAngleOfSkin(int angle) {
