@@ -86,11 +86,14 @@ bool ReadTimeTag(QString piece, double *seconds) {
     return true;
 }
 
-// "mm:ss.xx" of a time; times below zero are written as 0. Hundredths that
+// "mm:ss.xx" of a time; times below zero are written as 0, and absurdly
+// large ones (a damaged file) as the largest time written. Hundredths that
 // round up to 100 become 00 without carrying into the seconds.
 QString FormatTime(double time) {
+    constexpr double kLargestWrittenSeconds = 99999 * 60.0 + 59.99;
     if (!(time > 0))
         time = 0;
+    time = std::min(time, kLargestWrittenSeconds);
     const int minutes = static_cast<int>(time / 60);
     const int seconds = static_cast<int>(time - minutes * 60.0);
     const int hundredths = static_cast<int>(std::lround((time - std::trunc(time)) * 100)) % 100;

@@ -118,6 +118,8 @@ TEST(LrcDocument, SavesTheFileOrderWithTheLatestTagFirst) {
         {"hundredths that round to 100 are not carried", "[00:01.996]A", 0, "[00:01.00]A\r\n"},
         {"times below zero are written as 0", "[00:00.20]A\n[00:01.00]B", -0.5,
          "[00:00.00]A\r\n[00:00.50]B\r\n"},
+        {"absurd times are written as the largest time", "[333333333333333333333:00]A", 0,
+         "[99999:59.99]A\r\n"},
         {"word times are kept", "[00:12.00]<00:12.00>Word <00:12.40>by <00:12.90>word", 0,
          "[00:12.00]<00:12.00>Word <00:12.40>by <00:12.90>word\r\n"},
         {"word times move with a shift", "[00:12.00]<00:12.00>a <00:13.00>b<00:13.50>", 1,
